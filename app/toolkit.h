@@ -1,0 +1,81 @@
+// The seam between the application shell and a GUI toolkit: exactly what the shell and the
+// chart renderer need, with the toolkit's numeric codes. Objects are addressed by small numbers
+// chosen by the program (window 0, canvas 0, popup menu 0). All calls happen on one thread.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "chart/canvas.h"
+#include "chart/chart_renderer.h"
+
+namespace glyphgrid {
+
+// Codes returned by Toolkit::waitEvent(). Any other code is a raw system message number.
+inline constexpr std::int32_t kControlEvent = 13100;
+inline constexpr std::int32_t kMenuEvent = 13101;
+inline constexpr std::int32_t kCloseEvent = 13116;
+
+// Event types of a control event raised by a canvas.
+inline constexpr std::int32_t kLeftClick = 0;
+inline constexpr std::int32_t kRightClick = 1;
+inline constexpr std::int32_t kPointerEnter = 65537;
+inline constexpr std::int32_t kPointerMove = 65539;
+
+class Toolkit {
+public:
+    virtual ~Toolkit() = default;
+
+    // Opens a top-level window with a fixed client size, centred on the primary screen, shown
+    // and activated. False if it cannot be opened.
+    virtual bool openWindow(int window, std::string_view title, int clientWidth,
+                            int clientHeight) = 0;
+    // Creates a canvas in a window, holding a white 24-bit image of its own size.
+    virtual bool createCanvas(int canvas, int window, int x, int y, int width, int height) = 0;
+    // The canvas as ChartRenderer draws on it; the title it sets is its window's. A canvas
+    // that does not exist begins no pass.
+    virtual Canvas& canvas(int canvas) = 0;
+
+    // Popup menus. Item calls on a menu that does not exist, and check marks of an identifier
+    // that no item has, do nothing.
+    virtual bool createMenu(int menu) = 0;
+    virtual void appendMenuItem(int menu, int id, std::string_view label) = 0;
+    virtual void appendMenuSeparator(int menu) = 0;
+    virtual void setMenuCheck(int menu, int id, bool checked) = 0;
+    // Raises the window, then opens the menu at the cursor less one pixel in x and y; returns
+    // when it closes. A chosen item later yields a menu event with its identifier.
+    virtual void showMenu(int menu, int window) = 0;
+
+    // Blocks for the next event: a queued one, oldest first, or else handles one system
+    // message and returns a code that is none of the codes above.
+    virtual std::int32_t waitEvent() = 0;
+    // Data of the current event, the one the last waitEvent() handed out.
+    virtual std::int32_t eventMenuId() const = 0;
+    virtual std::int32_t eventControl() const = 0;
+    virtual std::int32_t eventType() const = 0;
+    // The pointer position stored with a canvas event; (0, 0) for any other event.
+    virtual PointerPos eventPointer() const = 0;
+
+    virtual void setTitle(int window, std::string_view title) = 0;
+    // Modal box with one OK button and no icon; returns when it is closed.
+    virtual void messageBox(std::string_view title, std::string_view text) = 0;
+    // Replaces the clipboard's content with this Unicode text; does nothing if the clipboard
+    // cannot be opened.
+    virtual void setClipboardText(std::u16string_view text) = 0;
+
+    // Destroys every window, canvas and menu.
+    virtual void release() = 0;
+};
+
+// The asynchronous state of the Escape key, as a 16-bit word: kKeyDown while the key is down,
+// kKeyPressedSincePoll when it was pressed since the previous poll.
+inline constexpr std::uint16_t kKeyDown = 0x8000;
+inline constexpr std::uint16_t kKeyPressedSincePoll = 0x0001;
+
+class KeyState {
+public:
+    virtual ~KeyState() = default;
+    virtual std::uint16_t pollEscape() = 0;
+};
+
+}  // namespace glyphgrid

@@ -1,0 +1,41 @@
+// Paints the 16 x 16 chart of one code page and maps pointer positions to cells.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "chart/canvas.h"
+#include "glyphs/glyph_tables.h"
+
+namespace glyphgrid {
+
+inline constexpr int kChartMargin = 8;  // blank strip left of each glyph
+inline constexpr int kCellSize = 16;
+inline constexpr int kChartWidth = kChartMargin + 16 * kCellSize;  // 264
+inline constexpr int kChartHeight = 16 * kCellSize;                // 256
+
+// A position in canvas pixels: x to the right, y downwards from the top-left corner.
+struct PointerPos {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(const PointerPos&, const PointerPos&) = default;
+};
+
+// Stateless: every draw paints the whole chart anew.
+class ChartRenderer {
+public:
+    // Repaints the chart of page into the canvas and outlines the cell under pointer in red,
+    // setting the title to that cell's code. Without a cell, no outline and the title stays.
+    // If the pass cannot begin, nothing is drawn and the title stays. page must be a table.
+    static void draw(Canvas& canvas, CodePage page, PointerPos pointer);
+
+    // The code of the cell under (x, y), or nullopt for a position off the grid. Coordinates
+    // are truncated toward zero, so -15..-1 fall into the first column or row.
+    static std::optional<std::uint8_t> cellAt(std::int32_t x, std::int32_t y);
+
+    // "$", two upper-case hex digits, "/", the decimal code: "$0A/10".
+    static std::string titleFor(std::uint8_t code);
+};
+
+}  // namespace glyphgrid

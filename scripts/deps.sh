@@ -1,0 +1,26 @@
+# Sourced by the scripts beside it: installs the Debian packages a step needs, when missing.
+# As root it runs apt-get; otherwise it prints the one line to run and stops.
+
+# Build and unit tests.
+GLYPHGRID_BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core)
+# Fuzzing (libFuzzer comes with clang's runtime).
+GLYPHGRID_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
+# A real X server and the clients that drive it.
+GLYPHGRID_X_PACKAGES=(xvfb xauth xdotool xclip imagemagick x11-utils desktop-file-utils)
+
+glyphgrid_require() {
+    local missing=() p
+    for p in "$@"; do
+        dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$p")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing Debian packages. Run as root, then try again:" >&2
+        echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+        exit 1
+    fi
+    apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
