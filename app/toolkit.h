@@ -23,7 +23,7 @@ inline constexpr std::int32_t kPointerEnter = 65537;
 inline constexpr std::int32_t kPointerMove = 65539;
 
 class Toolkit {
-public:
+  public:
     virtual ~Toolkit() = default;
 
     // Opens a top-level window with a fixed client size, centred on the primary screen, shown
@@ -73,7 +73,7 @@ inline constexpr std::uint16_t kKeyDown = 0x8000;
 inline constexpr std::uint16_t kKeyPressedSincePoll = 0x0001;
 
 class KeyState {
-public:
+  public:
     virtual ~KeyState() = default;
     virtual std::uint16_t pollEscape() = 0;
 };

@@ -10,7 +10,7 @@
 namespace glyphgrid {
 
 class Canvas {
-public:
+  public:
     virtual ~Canvas() = default;
     // Begins a drawing pass on the canvas image; nullptr when there is none, and then the
     // caller skips the pass.
@@ -23,7 +23,7 @@ public:
 
 // A canvas with no screen behind it: the image and the last title set stay readable.
 class MemoryCanvas final : public Canvas {
-public:
+  public:
     MemoryCanvas(int width, int height) : image_(width, height) {}
 
     RgbImage* beginPass() override { return failBegin ? nullptr : &image_; }
@@ -37,7 +37,7 @@ public:
     bool failBegin = false;  // makes beginPass() fail, as a canvas without an image would
     int passesEnded = 0;
 
-private:
+  private:
     RgbImage image_;
     std::optional<std::string> title_;
 };

@@ -24,7 +24,7 @@ struct PointerPos {
 
 // Stateless: every draw paints the whole chart anew.
 class ChartRenderer {
-public:
+  public:
     // Repaints the chart of page into the canvas and outlines the cell under pointer in red,
     // setting the title to that cell's code. Without a cell, no outline and the title stays.
     // If the pass cannot begin, nothing is drawn and the title stays. page must be a table.

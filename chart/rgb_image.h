@@ -16,7 +16,7 @@ inline constexpr Rgb kRed = 0x0000FF;
 // Pixels stored as R, G, B bytes, rows top first with no padding, so a toolkit can show the
 // buffer as it is. Created white.
 class RgbImage {
-public:
+  public:
     RgbImage(int width, int height);
 
     int width() const { return width_; }
@@ -26,7 +26,7 @@ public:
     std::span<const std::uint8_t> bytes() const { return bytes_; }
     int bytesPerLine() const { return width_ * 3; }
 
-private:
+  private:
     friend class DrawingPass;
     int width_;
     int height_;
@@ -36,7 +36,7 @@ private:
 // One drawing pass on an image. It starts in filled mode; rectangles are clipped to the image
 // and overwrite the pixels they cover.
 class DrawingPass {
-public:
+  public:
     explicit DrawingPass(RgbImage& image) : image_(image) {}
 
     // From now on until the pass ends, rect() draws only the one-pixel border.
@@ -45,7 +45,7 @@ public:
     // and columns x and x+w-1 over rows y+1..y+h-2. Nothing is drawn outside the image.
     void rect(int x, int y, int w, int h, Rgb color);
 
-private:
+  private:
     void fill(int x, int y, int w, int h, Rgb color);
 
     RgbImage& image_;
