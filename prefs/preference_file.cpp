@@ -1,0 +1,200 @@
+#include "prefs/preference_file.h"
+
+#include <algorithm>
+#include <charconv>
+#include <new>
+
+namespace glyphgrid {
+
+PreferenceFile::PreferenceFile() = default;
+
+PreferenceFile::~PreferenceFile() {
+    close();
+}
+
+bool PreferenceFile::open(const std::filesystem::path& path, std::uint32_t options) {
+    close();
+    try {
+        LockedFile file = LockedFile::openForUpdate(path);
+        bool readOnly = false;
+        if (!file.isOpen()) {
+            file = LockedFile::openForReading(path);
+            readOnly = file.isOpen();
+        }
+        if (!file.isOpen()) {
+            path_ = path;
+            utf8Header_ = true;
+            options_ = options;
+            return false;
+        }
+        options_ = options;
+        if (!load(file)) {
+            reset();
+            return false;
+        }
+        file_ = std::move(file);
+        readOnly_ = readOnly;
+        return true;
+    } catch (const std::bad_alloc&) {
+        // Failing beats a later close replacing the file with an empty store.
+        reset();
+        return false;
+    }
+}
+
+bool PreferenceFile::load(LockedFile& file) {
+    utf8Header_ = false;
+    std::uint64_t size = file.size().value_or(0);
+    std::uint64_t textSize = size;
+    if (size >= 3) {
+        char mark[3];
+        if (file.read(mark) == 3 && mark[0] == '\xEF' && mark[1] == '\xBB' && mark[2] == '\xBF') {
+            utf8Header_ = true;
+            textSize = size - 3;
+        } else if (!file.rewind()) {
+            return false;
+        }
+    }
+    if (textSize == 0) {
+        return true;
+    }
+    if (textSize > std::string().max_size()) {
+        return false;
+    }
+    std::string text(static_cast<std::size_t>(textSize), '\0');
+    text.resize(file.read(text));
+    if (!utf8Header_) {
+        text = latin1ToUtf8(text);
+        utf8Header_ = true;
+    }
+    parseEntries(text, entries_);
+    return true;
+}
+
+bool PreferenceFile::create(const std::filesystem::path& path, std::uint32_t options) {
+    close();
+    file_ = LockedFile::createForUpdate(path);
+    if (!file_.isOpen()) {
+        return false;
+    }
+    utf8Header_ = true;
+    options_ = options;
+    return true;
+}
+
+bool PreferenceFile::selectGroup(std::string_view name) {
+    if (!isOpen()) {
+        return false;
+    }
+    if (name.empty()) {
+        currentGroup_ = kTop;
+        pendingGroup_.reset();
+        return true;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].kind == EntryKind::Group && namesMatch(entries_[i].name, name)) {
+            currentGroup_ = i;
+            pendingGroup_.reset();
+            return true;
+        }
+    }
+    try {
+        std::string pending(name);
+        pendingGroup_ = std::move(pending);
+    } catch (const std::bad_alloc&) {
+    }
+    return false;
+}
+
+std::size_t PreferenceFile::findKey(std::string_view key) const noexcept {
+    for (std::size_t i = currentGroup_ == kTop ? 0 : currentGroup_ + 1; i < entries_.size(); ++i) {
+        const PreferenceEntry& e = entries_[i];
+        if (e.kind == EntryKind::Group) {
+            break;
+        }
+        if (e.kind == EntryKind::Key && namesMatch(e.name, key)) {
+            return i;
+        }
+    }
+    return kTop;
+}
+
+// Where a new key of the selected section goes: before the next group, or at the end.
+std::size_t PreferenceFile::sectionEnd() const noexcept {
+    std::size_t i = currentGroup_ == kTop ? 0 : currentGroup_ + 1;
+    while (i < entries_.size() && entries_[i].kind != EntryKind::Group) {
+        ++i;
+    }
+    return i;
+}
+
+std::int32_t PreferenceFile::readInt(std::string_view key, std::int32_t defaultValue) {
+    if (!isOpen() || pendingGroup_) {
+        return defaultValue;
+    }
+    std::size_t i = findKey(key);
+    return i == kTop ? defaultValue : parseInt(entries_[i].value);
+}
+
+void PreferenceFile::writeInt(std::string_view key, std::int32_t value) {
+    if (!isOpen()) {
+        return;
+    }
+    char digits[16];
+    auto formatted = std::to_chars(digits, digits + sizeof digits, value);
+    try {
+        // Everything that can fail comes first, so that a failure leaves the store as it was.
+        std::string text(digits, formatted.ptr);
+        std::string name(key);
+        if (entries_.capacity() < entries_.size() + 2) {
+            entries_.reserve(std::max(entries_.size() + 2, entries_.capacity() * 2));
+        }
+        if (pendingGroup_) {
+            entries_.push_back({EntryKind::Group, std::move(*pendingGroup_), {}});
+            pendingGroup_.reset();
+            currentGroup_ = entries_.size() - 1;
+        }
+        std::size_t i = findKey(key);
+        if (i != kTop) {
+            entries_[i].name = std::move(name);
+            entries_[i].value = std::move(text);
+        } else {
+            auto at = entries_.begin() + static_cast<std::ptrdiff_t>(sectionEnd());
+            entries_.insert(at, PreferenceEntry{EntryKind::Key, std::move(name), std::move(text)});
+        }
+        modified_ = true;
+    } catch (const std::bad_alloc&) {
+    }
+}
+
+void PreferenceFile::close() {
+    if (modified_ && !readOnly_ && !file_.isOpen() && path_) {
+        file_ = LockedFile::createForUpdate(*path_);
+    }
+    if (modified_ && !readOnly_ && file_.isOpen()) {
+        try {
+            std::string text = buildText(entries_, utf8Header_, options_);
+            if (file_.rewind()) {
+                file_.write(text);
+                file_.truncateHere();
+            }
+        } catch (const std::bad_alloc&) {
+            // Nothing written: the file keeps its content.
+        }
+    }
+    reset();
+}
+
+void PreferenceFile::reset() noexcept {
+    file_.close();
+    path_.reset();
+    std::vector<PreferenceEntry>().swap(entries_);
+    currentGroup_ = kTop;
+    pendingGroup_.reset();
+    modified_ = false;
+    readOnly_ = false;
+    utf8Header_ = false;
+    options_ = 0;
+}
+
+}  // namespace glyphgrid

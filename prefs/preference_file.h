@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "prefs/file_access.h"
+#include "prefs/preference_text.h"
+
+namespace glyphgrid {
+
+// An INI-style settings file held as its list of lines: groups "[name]", comments "; text" and
+// keys "name = value". Written back whole at close, with CR LF line ends. Group names and keys
+// match with only ASCII letters case-folded. Nothing throws out of it; failures are results.
+class PreferenceFile {
+  public:
+    enum Option : std::uint32_t { CompactEquals = 1, GroupSpacing = 2 };
+
+    PreferenceFile();
+    ~PreferenceFile();  // closes as close() does
+    PreferenceFile(const PreferenceFile&) = delete;
+    PreferenceFile& operator=(const PreferenceFile&) = delete;
+
+    // Closes, then loads an existing file: for update when no one else holds it so, else for
+    // reading only (changes are then lost at close). Returns false when it cannot be opened at
+    // all; the path is then kept so that a close after writes creates the file. Also false, with
+    // the object left closed, when the text does not fit in memory.
+    bool open(const std::filesystem::path& path, std::uint32_t options = 0);
+    // Closes, then creates the file or empties it at once. Returns false, leaving the object
+    // closed and an existing file untouched, when it cannot be created, emptied or locked.
+    bool create(const std::filesystem::path& path, std::uint32_t options = 0);
+    // Selects the first group of that name, or the top section for "". Returns false when closed
+    // or not found; a name not found is kept and the next write appends it as a new group.
+    bool selectGroup(std::string_view name);
+    // The key's value in the selected group, read as atoi reads it (0 without leading digits;
+    // out-of-range digit strings saturate to INT32_MIN / INT32_MAX). Returns defaultValue when
+    // closed, when the selected group was not found, or when the key is missing.
+    std::int32_t readInt(std::string_view key, std::int32_t defaultValue);
+    // Sets the key in the selected group, adding it at the end of the group when missing.
+    // Does nothing when closed or out of memory.
+    void writeInt(std::string_view key, std::int32_t value);
+    // Writes all lines back if anything was written and the file is not read-only, then closes.
+    // Failures are not reported; the object is closed afterwards in every case.
+    void close();
+
+    // The lines in file order with every change so far; empty when closed.
+    const std::vector<PreferenceEntry>& entries() const noexcept { return entries_; }
+
+  private:
+    static constexpr std::size_t kTop = static_cast<std::size_t>(-1);
+
+    bool isOpen() const noexcept { return file_.isOpen() || path_.has_value(); }
+    bool load(LockedFile& file);
+    std::size_t findKey(std::string_view key) const noexcept;
+    std::size_t sectionEnd() const noexcept;
+    void reset() noexcept;
+
+    LockedFile file_;
+    std::optional<std::filesystem::path> path_;
+    std::vector<PreferenceEntry> entries_;
+    std::size_t currentGroup_ = kTop;
+    std::optional<std::string> pendingGroup_;
+    bool modified_ = false;
+    bool readOnly_ = false;
+    bool utf8Header_ = false;
+    std::uint32_t options_ = 0;
+};
+
+}  // namespace glyphgrid

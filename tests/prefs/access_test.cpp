@@ -1,0 +1,209 @@
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "prefs/preference_file.h"
+#include "temp_files.h"
+
+namespace glyphgrid {
+namespace {
+
+using testing::readBytes;
+using testing::TempDir;
+using testing::writeBytes;
+namespace fs = std::filesystem;
+
+const std::string kGeneral = "\xEF\xBB\xBF\r\n[general]\r\nencoding = 1\r\n";
+
+void writeGeneral(PreferenceFile& prefs) {
+    prefs.selectGroup("general");
+    prefs.writeInt("encoding", 1);
+}
+
+TEST(PreferenceFileAccessTest, OpenThatFailsRemembersThePathForClose) {
+    TempDir dir;
+    fs::create_directory(dir / "sub");
+    const struct {
+        const char* name;
+        fs::path path;
+        bool createdAtClose;
+    } cases[] = {
+        {"missing file", dir / "missing.ini", true},
+        {"missing directory", dir / "nowhere" / "p.ini", false},
+        {"a directory", dir / "sub", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreferenceFile prefs;
+        EXPECT_FALSE(prefs.open(c.path));
+        EXPECT_FALSE(prefs.selectGroup("general"));
+        EXPECT_EQ(prefs.readInt("encoding", 3), 3);
+        prefs.close();
+        EXPECT_EQ(fs::exists(c.path), c.path == dir / "sub")
+            << "close without writes creates nothing";
+
+        EXPECT_FALSE(prefs.open(c.path));
+        writeGeneral(prefs);
+        prefs.close();
+        if (c.createdAtClose) {
+            EXPECT_EQ(readBytes(c.path), kGeneral);
+        } else {
+            EXPECT_FALSE(fs::is_regular_file(c.path));
+        }
+    }
+}
+
+TEST(PreferenceFileAccessTest, ClosedObjectDoesNothing) {
+    TempDir dir;
+    PreferenceFile prefs;
+    EXPECT_FALSE(prefs.selectGroup(""));
+    EXPECT_EQ(prefs.readInt("k", 4), 4);
+    prefs.writeInt("k", 1);
+    prefs.close();
+
+    EXPECT_FALSE(prefs.create(dir / "nowhere" / "p.ini"));
+    EXPECT_FALSE(prefs.selectGroup(""));
+    prefs.writeInt("k", 1);
+    EXPECT_EQ(prefs.readInt("k", 4), 4);
+    prefs.close();
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST(PreferenceFileAccessTest, CreateEmptiesAtOnce) {
+    TempDir dir;
+    auto path = dir / "p.ini";
+    writeBytes(path, "[general]\nencoding=2\n");
+    PreferenceFile prefs;
+    ASSERT_TRUE(prefs.create(path));
+    EXPECT_EQ(fs::file_size(path), 0u);
+    EXPECT_FALSE(prefs.selectGroup("general"));
+    EXPECT_EQ(prefs.readInt("encoding", 9), 9);
+    prefs.close();
+    EXPECT_EQ(fs::file_size(path), 0u) << "nothing written, nothing to write";
+}
+
+TEST(PreferenceFileAccessTest, ReopeningAndDestroyingWriteBack) {
+    TempDir dir;
+    auto first = dir / "first.ini";
+    auto second = dir / "second.ini";
+    writeBytes(second, "[general]\nencoding = 4\nlonger tail that must be cut off\n");
+    {
+        PreferenceFile prefs;
+        ASSERT_TRUE(prefs.create(first));
+        writeGeneral(prefs);
+        ASSERT_TRUE(prefs.open(second));  // closes first, writing it
+        EXPECT_EQ(readBytes(first), kGeneral);
+        EXPECT_TRUE(prefs.selectGroup("general"));
+        EXPECT_EQ(prefs.readInt("encoding", 0), 4);
+        prefs.writeInt("encoding", 1);
+        ASSERT_TRUE(prefs.create(first));  // closes second, writing it
+        EXPECT_EQ(fs::file_size(first), 0u);
+        writeGeneral(prefs);
+    }  // the destructor writes first again
+    EXPECT_EQ(readBytes(first), kGeneral);
+    EXPECT_EQ(
+        readBytes(second),
+        "\xEF\xBB\xBF\r\n[general]\r\nencoding = 1\r\nlonger tail that must be cut off = \r\n");
+}
+
+// A second holder gets read access only; its changes are lost, and it cannot create the file.
+TEST(PreferenceFileAccessTest, FileHeldForUpdateIsReadOnlyToOthers) {
+    TempDir dir;
+    auto path = dir / "p.ini";
+    const std::string original = "[general]\nencoding=2\n";
+    writeBytes(path, original);
+
+    PreferenceFile holder;
+    ASSERT_TRUE(holder.open(path));
+    {
+        PreferenceFile other;
+        ASSERT_TRUE(other.open(path));
+        EXPECT_TRUE(other.selectGroup("general"));
+        EXPECT_EQ(other.readInt("encoding", 0), 2);
+        other.writeInt("encoding", 1);
+        other.close();
+        EXPECT_EQ(readBytes(path), original);
+
+        EXPECT_FALSE(other.create(path));
+        EXPECT_EQ(readBytes(path), original);
+    }
+    writeGeneral(holder);
+    holder.close();
+    EXPECT_EQ(readBytes(path), kGeneral);
+
+    PreferenceFile later;  // the lock went with close
+    ASSERT_TRUE(later.open(path));
+    later.selectGroup("general");
+    later.writeInt("encoding", 0);
+    later.close();
+    EXPECT_EQ(readBytes(path), "\xEF\xBB\xBF\r\n[general]\r\nencoding = 0\r\n");
+}
+
+// Runs check in a process without the right to write the files: as root (which writes through
+// permission bits) in a child that drops to nobody, otherwise here. Returns its exit code.
+int withoutWriteAccess(const std::function<int()>& check) {
+    if (::geteuid() != 0) {
+        return check();
+    }
+    pid_t child = ::fork();
+    if (child == 0) {
+        const uid_t nobody = 65534;
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+            ::setresuid(nobody, nobody, nobody) != 0) {
+            ::_exit(100);
+        }
+        ::_exit(check());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) {
+        return 101;
+    }
+    return WEXITSTATUS(status);
+}
+
+TEST(PreferenceFileAccessTest, ReadOnlyFileReadsButKeepsItsContent) {
+    TempDir dir;
+    auto path = dir / "p.ini";
+    auto lockedDir = dir / "locked";
+    const std::string original = "[general]\nencoding=2\n";
+    writeBytes(path, original);
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directory(lockedDir);
+    fs::permissions(lockedDir, fs::perms::owner_read | fs::perms::owner_exec |
+                                   fs::perms::group_read | fs::perms::group_exec |
+                                   fs::perms::others_read | fs::perms::others_exec);
+
+    int failed = withoutWriteAccess([&] {
+        PreferenceFile prefs;
+        if (!prefs.open(path)) {
+            return 1;
+        }
+        if (!prefs.selectGroup("general") || prefs.readInt("encoding", 0) != 2) {
+            return 2;
+        }
+        prefs.writeInt("encoding", 1);
+        prefs.close();
+        if (prefs.create(path)) {
+            return 3;
+        }
+        if (prefs.open(lockedDir / "p.ini")) {
+            return 4;
+        }
+        writeGeneral(prefs);
+        prefs.close();
+        return 0;
+    });
+    EXPECT_EQ(failed, 0) << "1 open, 2 read, 3 create succeeded, 4 open of missing file";
+    EXPECT_EQ(readBytes(path), original);
+    EXPECT_FALSE(fs::exists(lockedDir / "p.ini"));
+}
+
+}  // namespace
+}  // namespace glyphgrid
