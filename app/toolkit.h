@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "chart/canvas.h"
@@ -27,9 +28,11 @@ class Toolkit {
     virtual ~Toolkit() = default;
 
     // Opens a top-level window with a fixed client size, centred on the primary screen, shown
-    // and activated. False if it cannot be opened.
+    // and activated. False if it cannot be opened; openFailure() then says why.
     virtual bool openWindow(int window, std::string_view title, int clientWidth,
                             int clientHeight) = 0;
+    // One line naming the cause of the last failed openWindow(); empty if none failed.
+    virtual std::string openFailure() const = 0;
     // Creates a canvas in a window, holding a white 24-bit image of its own size.
     virtual bool createCanvas(int canvas, int window, int x, int y, int width, int height) = 0;
     // The canvas as ChartRenderer draws on it; the title it sets is its window's. A canvas

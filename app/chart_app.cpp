@@ -1,0 +1,155 @@
+#include "app/chart_app.h"
+
+#include <iostream>
+#include <utility>
+
+#include "chart/chart_renderer.h"
+#include "prefs/preference_file.h"
+
+namespace glyphgrid {
+
+namespace {
+
+constexpr int kWindow = 0;
+constexpr int kCanvas = 0;
+constexpr int kMenu = 0;
+constexpr const char* kSettingsGroup = "general";
+
+}  // namespace
+
+ChartApp::ChartApp(Toolkit& toolkit, KeyState& keys, std::filesystem::path settingsPath)
+    : toolkit_(toolkit), keys_(keys), settingsPath_(std::move(settingsPath)) {}
+
+int ChartApp::run() {
+    if (!startUp()) {
+        std::cerr << "glyphgrid: cannot open the window: " << toolkit_.openFailure() << '\n';
+        toolkit_.release();
+        return 1;
+    }
+    loop();
+    shutDown();
+    return 0;
+}
+
+bool ChartApp::startUp() {
+    page = static_cast<std::int32_t>(CodePage::Cp866);
+    hexnum = 0;
+    margin = kChartMargin;
+    if (!toolkit_.openWindow(kWindow, kAppTitle, margin + 256, kChartHeight)) {
+        return false;
+    }
+    toolkit_.createCanvas(kCanvas, kWindow, 0, 0, margin + 256, kChartHeight);
+    repaint();
+    buildMenu();
+    loadSettings();
+    updateCheckMarks();
+    repaint();
+    return true;
+}
+
+void ChartApp::loop() {
+    do {
+        lastEvent = toolkit_.waitEvent();
+        if (escapePressed()) {
+            return;
+        }
+        if (lastEvent == kMenuEvent) {
+            onMenu(toolkit_.eventMenuId());
+        } else if (lastEvent == kControlEvent && toolkit_.eventControl() == kCanvas) {
+            onCanvas();
+        }
+    } while (lastEvent != kCloseEvent);
+}
+
+void ChartApp::shutDown() {
+    saveSettings();
+    toolkit_.release();
+}
+
+void ChartApp::repaint() {
+    ChartRenderer::draw(toolkit_.canvas(kCanvas), static_cast<CodePage>(page),
+                        toolkit_.eventPointer());
+}
+
+void ChartApp::buildMenu() {
+    if (!toolkit_.createMenu(kMenu)) {
+        return;
+    }
+    toolkit_.appendMenuItem(kMenu, static_cast<std::int32_t>(CodePage::Koi8r), "KOI8R");
+    toolkit_.appendMenuItem(kMenu, static_cast<std::int32_t>(CodePage::Cp866), "CP866");
+    toolkit_.appendMenuItem(kMenu, static_cast<std::int32_t>(CodePage::Cp1251), "Cp1251");
+    toolkit_.appendMenuSeparator(kMenu);
+    toolkit_.appendMenuItem(kMenu, kAboutItem, "About\u2026");
+}
+
+void ChartApp::loadSettings() {
+    PreferenceFile settings;
+    if (settings.open(settingsPath_)) {
+        settings.selectGroup(kSettingsGroup);
+        page = settings.readInt("encoding", static_cast<std::int32_t>(CodePage::Cp866));
+        hexnum = settings.readInt("hexnum", 1);
+        settings.close();
+    }
+    // Only three glyph tables exist; any other stored value would read past them.
+    if (!isCodePage(page)) {
+        page = static_cast<std::int32_t>(CodePage::Cp866);
+    }
+}
+
+void ChartApp::saveSettings() {
+    PreferenceFile settings;
+    if (settings.create(settingsPath_)) {
+        settings.selectGroup(kSettingsGroup);
+        settings.writeInt("encoding", page);
+        settings.writeInt("hexnum", hexnum);
+        settings.close();
+    }
+}
+
+void ChartApp::updateCheckMarks() {
+    for (std::int32_t id = 0; id < kCodePageCount; ++id) {
+        toolkit_.setMenuCheck(kMenu, id, false);
+    }
+    toolkit_.setMenuCheck(kMenu, page, true);
+}
+
+bool ChartApp::escapePressed() {
+    // Down now and pressed since the last poll, nothing else.
+    return keys_.pollEscape() == (kKeyDown | kKeyPressedSincePoll);
+}
+
+void ChartApp::onMenu(std::int32_t id) {
+    if (isCodePage(id)) {
+        page = id;
+        updateCheckMarks();
+        repaint();
+    } else if (id == kAboutItem) {
+        toolkit_.messageBox("About", kAppTitle);
+    }
+}
+
+void ChartApp::onCanvas() {
+    // The type is read anew for each test, as the menu's nested loop runs in between.
+    if (toolkit_.eventType() == kRightClick) {
+        toolkit_.showMenu(kMenu, kWindow);
+    }
+    if (toolkit_.eventType() == kLeftClick) {
+        copyCellUnderPointer();
+    }
+    if (toolkit_.eventType() == kPointerMove) {
+        repaint();
+    }
+}
+
+void ChartApp::copyCellUnderPointer() {
+    const PointerPos pointer = toolkit_.eventPointer();
+    const auto code = ChartRenderer::cellAt(pointer.x, pointer.y);
+    if (!code) {
+        return;
+    }
+    // The code itself is the code point: no code-page conversion. Code 0 copies the empty text.
+    clipText = *code == 0 ? std::u16string() : std::u16string(1, static_cast<char16_t>(*code));
+    toolkit_.setClipboardText(clipText);
+}
+
+}  // namespace glyphgrid

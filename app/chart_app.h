@@ -1,0 +1,55 @@
+// The program: opens the chart window, runs the event loop, keeps the code page between runs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "app/toolkit.h"
+
+namespace glyphgrid {
+
+inline constexpr const char* kAppTitle = "Glyphgrid 1.1 by Marrowfen";
+inline constexpr const char* kSettingsFile = "glgr.ini";
+
+// Menu item identifiers besides the code pages 0-2.
+inline constexpr std::int32_t kAboutItem = 4;
+
+class ChartApp {
+  public:
+    // Nothing happens until run(). The toolkit and key state must outlive the object.
+    ChartApp(Toolkit& toolkit, KeyState& keys, std::filesystem::path settingsPath = kSettingsFile);
+
+    // Start-up, event loop until the window is closed or Escape is pressed, then the settings
+    // are saved and the toolkit released. Returns 0; 1 if the window could not be opened, after
+    // one line on stderr and without touching the settings file.
+    int run();
+
+    // The program's state, readable after run().
+    std::int32_t page = static_cast<std::int32_t>(kDefaultCodePage);
+    std::int32_t hexnum = 0;
+    std::int32_t margin = kChartMargin;
+    std::int32_t lastEvent = 0;
+    std::u16string clipText;
+
+  private:
+    bool startUp();
+    void loop();
+    void shutDown();
+
+    void repaint();
+    void buildMenu();
+    void loadSettings();
+    void saveSettings();
+    void updateCheckMarks();
+    bool escapePressed();
+    void onMenu(std::int32_t id);
+    void onCanvas();
+    void copyCellUnderPointer();
+
+    Toolkit& toolkit_;
+    KeyState& keys_;
+    std::filesystem::path settingsPath_;
+};
+
+}  // namespace glyphgrid

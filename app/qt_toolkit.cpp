@@ -1,0 +1,334 @@
+#include "app/qt_toolkit.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QImage>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWidget>
+#include <QtMath>
+#include <algorithm>
+#include <functional>
+
+#include "app/display_check.h"
+
+namespace glyphgrid {
+
+namespace {
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A canvas that fails every pass, for numbers that name no canvas.
+class NoCanvas final : public Canvas {
+  public:
+    RgbImage* beginPass() override { return nullptr; }
+    void endPass() override {}
+    void setTitle(std::string_view) override {}
+};
+
+NoCanvas noCanvas;
+
+// The one place where the window gets its icon, once the program carries one.
+void setWindowIcon(QWidget& /*window*/) {}
+
+}  // namespace
+
+using Queue = std::function<void(const QtToolkit::Event&)>;
+
+class MainWindow final : public QWidget {
+  public:
+    explicit MainWindow(Queue queue)
+        : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                               Qt::WindowCloseButtonHint),
+          queue_(std::move(queue)) {}
+
+    // Places the outer frame in the middle of the primary screen's whole area, rounded down and
+    // never off its top-left edge.
+    void centre() {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        if (screen == nullptr) {
+            return;
+        }
+        const QRect area = screen->geometry();
+        const QSize outer = frameGeometry().size();
+        const QPoint target(area.x() + std::max(0, (area.width() - outer.width()) / 2),
+                            area.y() + std::max(0, (area.height() - outer.height()) / 2));
+        if (frameGeometry().topLeft() != target) {
+            move(target);
+        }
+    }
+
+  protected:
+    // The close box, Alt+F4 and the window menu only ask; the program decides.
+    void closeEvent(QCloseEvent* event) override {
+        event->ignore();
+        QtToolkit::Event close;
+        close.code = kCloseEvent;
+        queue_(close);
+    }
+
+  private:
+    Queue queue_;
+};
+
+class CanvasWidget final : public QWidget, public Canvas {
+  public:
+    CanvasWidget(int id, QWidget* window, QRect area, Queue queue)
+        : QWidget(window), id_(id), image_(area.width(), area.height()), queue_(std::move(queue)) {
+        setGeometry(area);
+        setFocusPolicy(Qt::NoFocus);
+        setCursor(Qt::ArrowCursor);
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    RgbImage* beginPass() override { return &image_; }
+    // Painted now, not at the next turn of the event loop.
+    void endPass() override { repaint(); }
+    void setTitle(std::string_view title) override { window()->setWindowTitle(fromUtf8(title)); }
+
+  protected:
+    void paintEvent(QPaintEvent*) override {
+        const QImage view(image_.bytes().data(), image_.width(), image_.height(),
+                          image_.bytesPerLine(), QImage::Format_RGB888);
+        QPainter painter(this);
+        // No SmoothPixmapTransform: on a high-density screen each pixel becomes a crisp block.
+        painter.drawImage(QPoint(0, 0), view);
+    }
+
+    void mouseMoveEvent(QMouseEvent* event) override {
+        const int type = inside_ ? kPointerMove : kPointerEnter;
+        inside_ = true;
+        queueCanvasEvent(type, event);
+    }
+
+    void leaveEvent(QEvent*) override { inside_ = false; }
+
+    // Qt grabs the mouse for this widget while any button is held, so moves and releases keep
+    // coming here from outside; a click also needs its button to have been the only one down.
+    void mousePressEvent(QMouseEvent* event) override {
+        const bool alone = event->buttons() == event->button();
+        const bool clickable =
+            event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
+        captured_ = alone && clickable ? event->button() : Qt::NoButton;
+    }
+
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        const bool click = captured_ != Qt::NoButton && event->button() == captured_ &&
+                           rect().contains(pixelAt(event));
+        captured_ = Qt::NoButton;
+        if (click) {
+            queueCanvasEvent(event->button() == Qt::LeftButton ? kLeftClick : kRightClick, event);
+        }
+    }
+
+  private:
+    static QPoint pixelAt(const QMouseEvent* event) {
+        return QPoint(qFloor(event->position().x()), qFloor(event->position().y()));
+    }
+
+    void queueCanvasEvent(int type, const QMouseEvent* event) {
+        const QPoint pixel = pixelAt(event);
+        QtToolkit::Event canvasEvent;
+        canvasEvent.code = kControlEvent;
+        canvasEvent.control = id_;
+        canvasEvent.type = type;
+        canvasEvent.pointer = {pixel.x(), pixel.y()};
+        queue_(canvasEvent);
+    }
+
+    int id_;
+    RgbImage image_;
+    Queue queue_;
+    bool inside_ = false;
+    Qt::MouseButton captured_ = Qt::NoButton;
+};
+
+QtToolkit::QtToolkit() = default;
+
+QtToolkit::~QtToolkit() {
+    release();
+}
+
+bool QtToolkit::openWindow(int window, std::string_view title, int clientWidth, int clientHeight) {
+    openFailure_.clear();
+    if (window_ != nullptr) {
+        openFailure_ = "a window is already open";
+        return false;
+    }
+    if (QCoreApplication::instance() == nullptr) {
+        const DisplayChoice display = chooseDisplay();
+        if (!display.problem.empty()) {
+            openFailure_ = display.problem;
+            return false;
+        }
+        // Qt keeps referring to these for the application's lifetime.
+        static std::string platform;
+        static char name[] = "glyphgrid";
+        static char platformOption[] = "-platform";
+        static char* argv[] = {name, platformOption, nullptr, nullptr};
+        static int argc = 1;
+        platform = display.platform;
+        if (!platform.empty()) {
+            argv[2] = platform.data();
+            argc = 3;
+        }
+        app_ = std::make_unique<QApplication>(argc, argv);
+    } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        openFailure_ = "the running Qt application has no widgets";
+        return false;
+    }
+    escape_.watch();
+
+    windowId_ = window;
+    window_ = std::make_unique<MainWindow>([this](const Event& event) { queue(event); });
+    window_->setWindowTitle(fromUtf8(title));
+    setWindowIcon(*window_);
+    window_->setFixedSize(clientWidth, clientHeight);
+    window_->centre();  // a first guess: the frame is known only once it is shown
+    window_->show();
+    window_->centre();
+    window_->raise();
+    window_->activateWindow();
+    return true;
+}
+
+bool QtToolkit::createCanvas(int canvas, int window, int x, int y, int width, int height) {
+    if (window_ == nullptr || window != windowId_ || canvas_ != nullptr) {
+        return false;
+    }
+    canvasId_ = canvas;
+    canvas_ = new CanvasWidget(canvas, window_.get(), QRect(x, y, width, height),
+                               [this](const Event& event) { queue(event); });
+    canvas_->show();
+    return true;
+}
+
+Canvas& QtToolkit::canvas(int canvas) {
+    if (canvas_ == nullptr || canvas != canvasId_) {
+        return noCanvas;
+    }
+    return *canvas_;
+}
+
+bool QtToolkit::createMenu(int menu) {
+    if (window_ == nullptr || menu_ != nullptr) {
+        return false;
+    }
+    menuId_ = menu;
+    menu_ = std::make_unique<QMenu>();
+    return true;
+}
+
+void QtToolkit::appendMenuItem(int menu, int id, std::string_view label) {
+    if (menu_ != nullptr && menu == menuId_) {
+        menu_->addAction(fromUtf8(label))->setData(id);
+    }
+}
+
+void QtToolkit::appendMenuSeparator(int menu) {
+    if (menu_ != nullptr && menu == menuId_) {
+        menu_->addSeparator();
+    }
+}
+
+void QtToolkit::setMenuCheck(int menu, int id, bool checked) {
+    if (menu_ == nullptr || menu != menuId_) {
+        return;
+    }
+    for (QAction* action : menu_->actions()) {
+        if (!action->isSeparator() && action->data().toInt() == id) {
+            // Only a checked item is checkable, so unchecked ones show no empty box.
+            action->setCheckable(checked);
+            action->setChecked(checked);
+            return;
+        }
+    }
+}
+
+void QtToolkit::showMenu(int menu, int window) {
+    if (menu_ == nullptr || menu != menuId_) {
+        return;
+    }
+    if (window_ != nullptr && window == windowId_) {
+        window_->raise();
+        window_->activateWindow();
+    }
+    // Up and left by one pixel, so the item under the cursor is not the one at the corner.
+    if (const QAction* chosen = menu_->exec(QCursor::pos() - QPoint(1, 1))) {
+        Event choice;
+        choice.code = kMenuEvent;
+        choice.menuId = chosen->data().toInt();
+        queue(choice);
+    }
+}
+
+std::int32_t QtToolkit::waitEvent() {
+    if (!queue_.empty()) {
+        current_ = queue_.front();
+        queue_.pop_front();
+        return current_.code;
+    }
+    current_ = {};
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return current_.code;
+}
+
+PointerPos QtToolkit::eventPointer() const {
+    return current_.code == kControlEvent && current_.control == canvasId_ ? current_.pointer
+                                                                           : PointerPos{};
+}
+
+void QtToolkit::setTitle(int window, std::string_view title) {
+    if (window_ != nullptr && window == windowId_) {
+        window_->setWindowTitle(fromUtf8(title));
+    }
+}
+
+void QtToolkit::messageBox(std::string_view title, std::string_view text) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return;
+    }
+    // Owned by the active window of this program, if one is active; exec() makes it modal.
+    QMessageBox box(QMessageBox::NoIcon, fromUtf8(title), fromUtf8(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    box.exec();
+}
+
+void QtToolkit::setClipboardText(std::u16string_view text) {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
+        return;
+    }
+    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+        clipboard->setText(QString(reinterpret_cast<const QChar*>(text.data()),
+                                   static_cast<qsizetype>(text.size())),
+                           QClipboard::Clipboard);
+    }
+}
+
+void QtToolkit::release() {
+    menu_.reset();
+    canvas_ = nullptr;
+    window_.reset();
+    queue_.clear();
+    current_ = {};
+}
+
+QWidget* QtToolkit::windowWidget() const {
+    return window_.get();
+}
+
+QWidget* QtToolkit::canvasWidget() const {
+    return canvas_;
+}
+
+}  // namespace glyphgrid

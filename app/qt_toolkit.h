@@ -1,0 +1,87 @@
+// The toolkit on Qt 6 Widgets. It holds one window, one canvas and one popup menu, each with the
+// number it was created with; calls naming any other number fail or do nothing.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "app/escape_key.h"
+#include "app/toolkit.h"
+
+class QApplication;
+class QMenu;
+class QWidget;
+
+namespace glyphgrid {
+
+// Returned by waitEvent() after handling Qt's own events; none of the toolkit's codes.
+inline constexpr std::int32_t kQtMessage = 0;
+
+class CanvasWidget;
+class MainWindow;
+
+class QtToolkit final : public Toolkit {
+  public:
+    QtToolkit();
+    ~QtToolkit() override;
+
+    // Creates the application object first unless one exists; fails, without creating it, when
+    // no display can be reached.
+    bool openWindow(int window, std::string_view title, int clientWidth, int clientHeight) override;
+    std::string openFailure() const override { return openFailure_; }
+    bool createCanvas(int canvas, int window, int x, int y, int width, int height) override;
+    Canvas& canvas(int canvas) override;
+
+    bool createMenu(int menu) override;
+    void appendMenuItem(int menu, int id, std::string_view label) override;
+    void appendMenuSeparator(int menu) override;
+    void setMenuCheck(int menu, int id, bool checked) override;
+    void showMenu(int menu, int window) override;
+
+    std::int32_t waitEvent() override;
+    std::int32_t eventMenuId() const override { return current_.menuId; }
+    std::int32_t eventControl() const override { return current_.control; }
+    std::int32_t eventType() const override { return current_.type; }
+    PointerPos eventPointer() const override;
+
+    void setTitle(int window, std::string_view title) override;
+    void messageBox(std::string_view title, std::string_view text) override;
+    void setClipboardText(std::u16string_view text) override;
+    void release() override;
+
+    // The Escape key as seen by this toolkit's windows; watching starts with openWindow().
+    KeyState& escapeKey() { return escape_; }
+
+    // The window and its canvas as Qt widgets, for tests and benchmarks; nullptr before they
+    // are created and after release().
+    QWidget* windowWidget() const;
+    QWidget* canvasWidget() const;
+
+    // One queued toolkit event and its data.
+    struct Event {
+        std::int32_t code = kQtMessage;
+        std::int32_t menuId = 0;
+        std::int32_t control = 0;
+        std::int32_t type = 0;
+        PointerPos pointer;
+    };
+
+  private:
+    void queue(const Event& event) { queue_.push_back(event); }
+
+    std::unique_ptr<QApplication> app_;  // first in, last out: the widgets need it
+    EscapeKey escape_;
+    std::string openFailure_;
+    int windowId_ = 0;
+    int canvasId_ = 0;
+    int menuId_ = 0;
+    std::unique_ptr<QMenu> menu_;
+    std::unique_ptr<MainWindow> window_;
+    CanvasWidget* canvas_ = nullptr;  // owned by window_
+    std::deque<Event> queue_;
+    Event current_;
+};
+
+}  // namespace glyphgrid
