@@ -3,7 +3,7 @@
 
 # Build and unit tests.
 GLYPHGRID_BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core)
+    qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev fonts-dejavu-core)
 # Fuzzing (libFuzzer comes with clang's runtime).
 GLYPHGRID_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # A real X server and the clients that drive it.
