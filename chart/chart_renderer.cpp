@@ -17,13 +17,9 @@ void ChartRenderer::draw(Canvas& canvas, CodePage page, PointerPos pointer) {
         for (int c = 0; c < 16; ++c) {
             const auto code = static_cast<std::uint8_t>(16 * r + c);
             for (int k = 0; k < kGlyphHeight; ++k) {
-                const std::uint8_t bits = glyphRow(page, code, k);
-                for (int b = 0; b < kGlyphWidth; ++b) {
-                    if (bits & (0x80 >> b)) {
-                        pass.rect(kCellSize * c + b + kChartMargin, kCellSize * r + k, 1, 1,
-                                  kBlack);
-                    }
-                }
+                // One black 1 x 1 rectangle per set bit, masks 0x80 to 0x01.
+                pass.bitRow(kCellSize * c + kChartMargin, kCellSize * r + k,
+                            glyphRow(page, code, k), kBlack);
             }
         }
     }

@@ -1,8 +1,10 @@
 #include "chart/rgb_image.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 
 namespace glyphgrid {
 
@@ -31,6 +33,35 @@ void DrawingPass::rect(int x, int y, int w, int h, Rgb color) {
     fill(x + w - 1, y + 1, 1, h - 2, color);
 }
 
+void DrawingPass::bitRowClipped(int x, int y, std::uint8_t bits, Rgb color) {
+    if (y < 0 || y >= image_.height_) {
+        return;
+    }
+    const auto r = static_cast<std::uint8_t>(color);
+    const auto g = static_cast<std::uint8_t>(color >> 8);
+    const auto b = static_cast<std::uint8_t>(color >> 16);
+    std::uint8_t* row = image_.bytes_.data() + static_cast<std::size_t>(y) * image_.bytesPerLine();
+    for (unsigned rest = bits; rest != 0; rest &= rest - 1) {
+        // Lowest set bit first; bit 7 is the leftmost pixel.
+        const long long px = static_cast<long long>(x) + 7 - std::countr_zero(rest);
+        if (px >= 0 && px < image_.width_) {
+            std::uint8_t* p = row + px * 3;
+            p[0] = r;
+            p[1] = g;
+            p[2] = b;
+        }
+    }
+}
+
+void DrawingPass::setPattern(Rgb color) {
+    patternColor_ = color;
+    for (std::size_t i = 0; i < pattern_.size(); i += 3) {
+        pattern_[i] = static_cast<std::uint8_t>(color);
+        pattern_[i + 1] = static_cast<std::uint8_t>(color >> 8);
+        pattern_[i + 2] = static_cast<std::uint8_t>(color >> 16);
+    }
+}
+
 void DrawingPass::fill(int x, int y, int w, int h, Rgb color) {
     // Clip in 64 bits: x + w may not fit in an int.
     const long long left = std::max<long long>(x, 0);
@@ -40,16 +71,18 @@ void DrawingPass::fill(int x, int y, int w, int h, Rgb color) {
     if (right <= left || bottom <= top) {
         return;
     }
-    const auto r = static_cast<std::uint8_t>(color);
-    const auto g = static_cast<std::uint8_t>(color >> 8);
-    const auto b = static_cast<std::uint8_t>(color >> 16);
-    for (long long row = top; row < bottom; ++row) {
-        std::uint8_t* p = image_.bytes_.data() + (row * image_.width_ + left) * 3;
-        for (long long col = left; col < right; ++col) {
-            *p++ = r;
-            *p++ = g;
-            *p++ = b;
-        }
+    const std::size_t stride = static_cast<std::size_t>(image_.bytesPerLine());
+    const std::size_t span = static_cast<std::size_t>(right - left) * 3;
+    std::uint8_t* first = image_.bytes_.data() + top * stride + left * 3;
+    const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(color),
+                                 static_cast<std::uint8_t>(color >> 8),
+                                 static_cast<std::uint8_t>(color >> 16)};
+    for (std::size_t i = 0; i < span; ++i) {
+        first[i] = rgb[i % 3];
+    }
+    // The other rows copy the first, which is far cheaper than pixel by pixel.
+    for (long long row = top + 1; row < bottom; ++row) {
+        std::memcpy(first + (row - top) * stride, first, span);
     }
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 
@@ -29,6 +30,14 @@ extern const std::array<std::uint8_t, kCodePageCount * kTableSize> GlyphTables;
 
 // The row byte of a glyph. Rows outside 0-15 wrap; a page outside the three asserts in debug
 // builds and reads as blank otherwise, so no caller can read past the tables.
-std::uint8_t glyphRow(CodePage page, std::uint8_t code, int row);
+inline std::uint8_t glyphRow(CodePage page, std::uint8_t code, int row) {
+    const auto p = static_cast<std::int32_t>(page);
+    assert(isCodePage(p) && "code page outside the glyph tables");
+    if (!isCodePage(p)) {
+        return 0;
+    }
+    return GlyphTables[static_cast<std::size_t>(p) * kTableSize + std::size_t{code} * kGlyphHeight +
+                       static_cast<std::size_t>(row & (kGlyphHeight - 1))];
+}
 
 }  // namespace glyphgrid

@@ -96,5 +96,34 @@ TEST(DrawingPass, EveryPassStartsFilled) {
     EXPECT_EQ(touched(image).size(), 16u);
 }
 
+TEST(DrawingPass, BitRowSetsOnePixelPerSetBitLeftmostFirst) {
+    struct Case {
+        int x, y;
+        std::uint8_t bits;
+        Pixels expected;
+    };
+    const Case cases[] = {
+        {2, 1, 0x81, {{2, 1}, {9, 1}}},
+        {0, 0, 0x40, {{1, 0}}},
+        {-3, 5, 0xFF, {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}}},
+        {6, 2, 0xF0, {{6, 2}, {7, 2}, {8, 2}, {9, 2}}},
+        {6, 2, 0x0F, {}},
+        {0, 6, 0xFF, {}},
+        {0, -1, 0xFF, {}},
+    };
+    for (const Case& c : cases) {
+        RgbImage image(10, 6);
+        DrawingPass(image).bitRow(c.x, c.y, c.bits, kBlack);
+        EXPECT_EQ(touched(image), c.expected) << c.x << "," << c.y << " bits " << int{c.bits};
+    }
+    // Clear bits leave what is there.
+    RgbImage image(10, 6);
+    DrawingPass pass(image);
+    pass.rect(0, 0, 8, 1, kBlack);
+    pass.bitRow(0, 0, 0x80, kRed);
+    EXPECT_EQ(image.pixel(0, 0), kRed);
+    EXPECT_EQ(image.pixel(1, 0), kBlack);
+}
+
 }  // namespace
 }  // namespace glyphgrid
