@@ -1,0 +1,279 @@
+#include "app/chart_app.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scripted_toolkit.h"
+#include "temp_dir.h"
+
+namespace glyphgrid {
+namespace {
+
+using testing::canvasEvent;
+using testing::closeEvent;
+using testing::menuEvent;
+using testing::readFile;
+using testing::ScriptedEvent;
+using testing::ScriptedKeys;
+using testing::ScriptedToolkit;
+using testing::TempDir;
+using testing::writeFile;
+using Log = std::vector<std::string>;
+
+// The file as the store writes it for the two keys.
+std::string savedSettings(int encoding, int hexnum) {
+    return "\xEF\xBB\xBF\r\n[general]\r\nencoding = " + std::to_string(encoding) +
+           "\r\nhexnum = " + std::to_string(hexnum) + "\r\n";
+}
+
+// The log from the first wait on, without the closing event's wait and the release.
+Log afterStartUp(const Log& log) {
+    auto first = std::find(log.begin(), log.end(), "wait");
+    auto last = log.end();
+    if (last != first && *(last - 1) == "release") {
+        --last;
+    }
+    if (last != first && *(last - 1) == "wait") {
+        --last;
+    }
+    return Log(first, last);
+}
+
+struct Session {
+    TempDir dir;
+    ScriptedToolkit toolkit;
+    ScriptedKeys keys;
+    ChartApp app{toolkit, keys, dir / "glgr.ini"};
+
+    int run(std::vector<ScriptedEvent> events) {
+        toolkit.script.assign(events.begin(), events.end());
+        return app.run();
+    }
+    std::string settings() const { return readFile(dir / "glgr.ini"); }
+};
+
+TEST(ChartAppStartUp, RunsInOrderAndSavesDefaultsOnFirstRun) {
+    Session r;
+    EXPECT_EQ(r.run({closeEvent()}), 0);
+    const Log expected = {
+        "openWindow 0 'Glyphgrid 1.1 by Marrowfen' 264x256",
+        "createCanvas 0 in 0 at 0,0 264x256",
+        "title $00/0",
+        "pass",
+        "createMenu 0",
+        "item 0 0 KOI8R",
+        "item 0 1 CP866",
+        "item 0 2 Cp1251",
+        "separator 0",
+        "item 0 4 About\u2026",
+        "check 0 0 off",
+        "check 0 1 off",
+        "check 0 2 off",
+        "check 0 1 on",
+        "title $00/0",
+        "pass",
+        "wait",
+        "release",
+    };
+    EXPECT_EQ(r.toolkit.log, expected);
+    EXPECT_EQ(r.app.page, 1);
+    EXPECT_EQ(r.app.hexnum, 0);
+    EXPECT_EQ(r.app.margin, 8);
+    EXPECT_EQ(r.app.lastEvent, kCloseEvent);
+    EXPECT_EQ(r.settings(), savedSettings(1, 0));
+}
+
+TEST(ChartAppSettings, AreReadAtStartAndRewrittenWholeAtExit) {
+    struct Case {
+        const char* name;
+        const char* before;  // nullptr: no file
+        int page;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"missing file", nullptr, 1, savedSettings(1, 0)},
+        {"encoding 0 without hexnum, other lines dropped",
+         "; mine\n[other]\nencoding=2\n[General]\nEncoding=0\nwidth=3\n", 0, savedSettings(0, 1)},
+        {"encoding 2 hexnum 0", "[general]\r\nencoding = 2\r\nhexnum = 0\r\n", 2,
+         savedSettings(2, 0)},
+        {"no general group", "[other]\nencoding=2\nhexnum=0\n", 1, savedSettings(1, 1)},
+        {"encoding past the tables", "[general]\nencoding=7\nhexnum=0\n", 1, savedSettings(1, 0)},
+        {"negative encoding", "[general]\nencoding=-1\n", 1, savedSettings(1, 1)},
+        {"About's identifier as encoding", "[general]\nencoding=4\n", 1, savedSettings(1, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session r;
+        if (c.before != nullptr) {
+            writeFile(r.dir / "glgr.ini", c.before);
+        }
+        EXPECT_EQ(r.run({closeEvent()}), 0);
+        EXPECT_EQ(r.app.page, c.page);
+        const Log& log = r.toolkit.log;
+        EXPECT_NE(std::find(log.begin(), log.end(), "check 0 " + std::to_string(c.page) + " on"),
+                  log.end());
+        EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                                [](const std::string& l) { return l.ends_with(" on"); }),
+                  1);
+        EXPECT_EQ(r.settings(), c.after);
+    }
+}
+
+TEST(ChartAppSettings, LeavesExactlyTheFortyTwoBytesForEncodingOneHexnumOne) {
+    Session r;
+    writeFile(r.dir / "glgr.ini", "[general]\nhexnum=1\nencoding=1\nextra=9\n[more]\nx=1\n");
+    r.run({closeEvent()});
+    const unsigned char expected[] = {
+        0xEF, 0xBB, 0xBF, 0x0D, 0x0A, 0x5B, 0x67, 0x65, 0x6E, 0x65, 0x72, 0x61, 0x6C, 0x5D,
+        0x0D, 0x0A, 0x65, 0x6E, 0x63, 0x6F, 0x64, 0x69, 0x6E, 0x67, 0x20, 0x3D, 0x20, 0x31,
+        0x0D, 0x0A, 0x68, 0x65, 0x78, 0x6E, 0x75, 0x6D, 0x20, 0x3D, 0x20, 0x31, 0x0D, 0x0A};
+    EXPECT_EQ(r.settings(), std::string(std::begin(expected), std::end(expected)));
+}
+
+TEST(ChartAppMenu, PageItemsSwitchMoveTheCheckAndOutlineCellZero) {
+    for (const int id : {0, 1, 2}) {
+        SCOPED_TRACE(id);
+        Session r;
+        r.run({canvasEvent(kPointerMove, {100, 100}), menuEvent(id), closeEvent()});
+        const std::string on = "check 0 " + std::to_string(id) + " on";
+        const Log expected = {"wait",          "title $66/102", "pass",          "wait",
+                              "check 0 0 off", "check 0 1 off", "check 0 2 off", on,
+                              "title $00/0",   "pass"};
+        EXPECT_EQ(afterStartUp(r.toolkit.log), expected);
+        EXPECT_EQ(r.app.page, id);
+        EXPECT_EQ(r.settings(), savedSettings(id, 0));
+    }
+}
+
+TEST(ChartAppMenu, AboutShowsTheBoxAndOtherIdentifiersDoNothing) {
+    Session about;
+    about.run({menuEvent(4), closeEvent()});
+    EXPECT_EQ(afterStartUp(about.toolkit.log),
+              (Log{"wait", "messageBox 'About' 'Glyphgrid 1.1 by Marrowfen'"}));
+
+    for (const int id : {3, 5, -1, 13100}) {
+        SCOPED_TRACE(id);
+        Session r;
+        r.run({menuEvent(id), closeEvent()});
+        EXPECT_EQ(afterStartUp(r.toolkit.log), Log{"wait"});
+        EXPECT_EQ(r.app.page, 1);
+        EXPECT_EQ(r.app.hexnum, 0);
+    }
+}
+
+TEST(ChartAppCanvas, LeftClickCopiesTheCodeAsItsOwnCodePoint) {
+    struct Case {
+        PointerPos at;
+        const char* logged;  // nullptr: nothing copied
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {{20, 70}, "clipboard 0041", u"A"},         // cell 0x41
+        {{16, 192}, "clipboard 00C1", u"\u00C1"},   // cell 0xC1, whatever the page shows there
+        {{255, 255}, "clipboard 00FF", u"\u00FF"},  // last cell
+        {{0, 0}, "clipboard", u""},                 // code 0: the empty text, still copied
+        {{-5, 20}, "clipboard 0010", u"\u0010"},    // truncation toward zero: column 0
+        {{256, 10}, nullptr, u"keep"},              // right-hand strip
+        {{263, 255}, nullptr, u"keep"},
+        {{10, 256}, nullptr, u"keep"},  // below the grid, possible while captured
+        {{-16, 10}, nullptr, u"keep"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.y);
+        Session r;
+        r.app.clipText = u"keep";
+        r.run({canvasEvent(kLeftClick, c.at), closeEvent()});
+        Log expected = {"wait"};
+        if (c.logged != nullptr) {
+            expected.push_back(c.logged);
+        }
+        EXPECT_EQ(afterStartUp(r.toolkit.log), expected);
+        EXPECT_EQ(r.app.clipText, c.text);
+    }
+}
+
+TEST(ChartAppCanvas, RightClickOpensTheMenuAndMovesRepaintAtThePointer) {
+    Session r;
+    r.run({canvasEvent(kRightClick, {30, 40}), canvasEvent(kPointerEnter, {30, 40}),
+           canvasEvent(kPointerMove, {30, 40}), canvasEvent(kPointerMove, {260, 40}),
+           canvasEvent(kPointerMove, {-300, 900}), closeEvent()});
+    const Log expected = {"wait", "showMenu 0 0",  // the click
+                          "wait",                  // entering repaints nothing
+                          "wait", "title $21/33", "pass",
+                          "wait", "pass",  // strip: repainted without outline, title kept
+                          "wait", "pass"};
+    EXPECT_EQ(afterStartUp(r.toolkit.log), expected);
+}
+
+TEST(ChartAppCanvas, IgnoresOtherControlsTypesAndRawCodes) {
+    Session r;
+    r.run({canvasEvent(kPointerMove, {30, 40}, 1), canvasEvent(kLeftClick, {30, 40}, 1),
+           canvasEvent(2, {30, 40}), canvasEvent(65538, {30, 40}), ScriptedEvent{0},
+           ScriptedEvent{0x0200}, ScriptedEvent{13102}, ScriptedEvent{-1}, closeEvent()});
+    EXPECT_EQ(afterStartUp(r.toolkit.log), Log(8, "wait"));
+    EXPECT_EQ(r.app.clipText, u"");
+}
+
+TEST(ChartAppLoop, OnlyExactlyDownAndPressedEndsAtOnceThenSaves) {
+    struct Case {
+        std::uint16_t word;
+        bool ends;
+    };
+    const Case cases[] = {{0x8001, true},  {0x8000, false}, {0x0001, false},
+                          {0x8003, false}, {0xC001, false}, {0x0000, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        Session r;
+        r.keys.words = {c.word};
+        // The pressed poll comes with a menu event, which must then go unhandled.
+        r.run({menuEvent(2), closeEvent()});
+        EXPECT_EQ(r.app.page, c.ends ? 1 : 2);
+        EXPECT_EQ(r.keys.polls, c.ends ? 1 : 2);
+        EXPECT_EQ(r.toolkit.log.back(), "release");
+        EXPECT_EQ(r.settings(), savedSettings(r.app.page, 0));
+    }
+}
+
+TEST(ChartAppLoop, EndsOnTheCloseEventAfterHandlingEverythingBefore) {
+    Session r;
+    r.run({menuEvent(0), canvasEvent(kLeftClick, {20, 70}), closeEvent(), menuEvent(2)});
+    EXPECT_EQ(r.app.page, 0);
+    EXPECT_EQ(r.app.clipText, u"A");
+    EXPECT_EQ(r.toolkit.script.size(), 1u);  // nothing after the close event was waited for
+    EXPECT_EQ(r.keys.polls, 3);
+    EXPECT_EQ(r.toolkit.log.back(), "release");
+    EXPECT_EQ(r.settings(), savedSettings(0, 0));
+}
+
+TEST(ChartAppFailure, WindowThatCannotOpenTouchesNoSettingsAndExitsWithOne) {
+    for (const bool fileExists : {false, true}) {
+        SCOPED_TRACE(fileExists);
+        Session r;
+        const std::string before = "[general]\nencoding=2\n";
+        if (fileExists) {
+            writeFile(r.dir / "glgr.ini", before);
+        }
+        r.toolkit.openFails = true;
+        ::testing::internal::CaptureStderr();
+        const int status = r.run({});
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(r.toolkit.log,
+                  (Log{"openWindow 0 'Glyphgrid 1.1 by Marrowfen' 264x256", "release"}));
+        EXPECT_NE(err.find("no display here"), std::string::npos) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_TRUE(err.ends_with("\n"));
+        EXPECT_EQ(r.app.page, 1);
+        EXPECT_EQ(std::filesystem::exists(r.dir / "glgr.ini"), fileExists);
+        if (fileExists) {
+            EXPECT_EQ(r.settings(), before);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace glyphgrid

@@ -1,0 +1,146 @@
+// A toolkit that hands out scripted events and logs every call, one line each, in call order.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/toolkit.h"
+
+namespace glyphgrid::testing {
+
+struct ScriptedEvent {
+    explicit ScriptedEvent(std::int32_t code, std::int32_t menuId = 0, std::int32_t control = 0,
+                           std::int32_t type = 0, PointerPos pointer = {})
+        : code(code), menuId(menuId), control(control), type(type), pointer(pointer) {}
+    std::int32_t code;
+    std::int32_t menuId;
+    std::int32_t control;
+    std::int32_t type;
+    PointerPos pointer;
+};
+
+inline ScriptedEvent menuEvent(std::int32_t id) {
+    return ScriptedEvent(kMenuEvent, id);
+}
+inline ScriptedEvent canvasEvent(std::int32_t type, PointerPos at, std::int32_t control = 0) {
+    return ScriptedEvent(kControlEvent, 0, control, type, at);
+}
+inline ScriptedEvent closeEvent() {
+    return ScriptedEvent(kCloseEvent);
+}
+
+class ScriptedToolkit final : public Toolkit {
+  public:
+    bool openFails = false;
+    std::deque<ScriptedEvent> script;  // after the last one, waits hand out the close event
+    std::vector<std::string> log;
+
+    bool openWindow(int window, std::string_view title, int w, int h) override {
+        add("openWindow " + std::to_string(window) + " '" + std::string(title) + "' " + size(w, h));
+        return !openFails;
+    }
+    std::string openFailure() const override { return openFails ? "no display here" : ""; }
+    bool createCanvas(int canvas, int window, int x, int y, int w, int h) override {
+        add("createCanvas " + std::to_string(canvas) + " in " + std::to_string(window) + " at " +
+            std::to_string(x) + "," + std::to_string(y) + " " + size(w, h));
+        return true;
+    }
+    Canvas& canvas(int canvas) override {
+        if (canvas != 0) {
+            add("canvas " + std::to_string(canvas));
+        }
+        return canvas_;
+    }
+    bool createMenu(int menu) override {
+        add("createMenu " + std::to_string(menu));
+        return true;
+    }
+    void appendMenuItem(int menu, int id, std::string_view label) override {
+        add("item " + std::to_string(menu) + " " + std::to_string(id) + " " + std::string(label));
+    }
+    void appendMenuSeparator(int menu) override { add("separator " + std::to_string(menu)); }
+    void setMenuCheck(int menu, int id, bool checked) override {
+        add("check " + std::to_string(menu) + " " + std::to_string(id) +
+            (checked ? " on" : " off"));
+    }
+    void showMenu(int menu, int window) override {
+        add("showMenu " + std::to_string(menu) + " " + std::to_string(window));
+    }
+    std::int32_t waitEvent() override {
+        add("wait");
+        current_ = script.empty() ? closeEvent() : script.front();
+        if (!script.empty()) {
+            script.pop_front();
+        }
+        started_ = true;
+        return current_.code;
+    }
+    std::int32_t eventMenuId() const override { return current_.menuId; }
+    std::int32_t eventControl() const override { return current_.control; }
+    std::int32_t eventType() const override { return current_.type; }
+    PointerPos eventPointer() const override {
+        return started_ && current_.code == kControlEvent && current_.control == 0
+                   ? current_.pointer
+                   : PointerPos{};
+    }
+    void setTitle(int window, std::string_view title) override {
+        add("setTitle " + std::to_string(window) + " " + std::string(title));
+    }
+    void messageBox(std::string_view title, std::string_view text) override {
+        add("messageBox '" + std::string(title) + "' '" + std::string(text) + "'");
+    }
+    void setClipboardText(std::u16string_view text) override {
+        std::string units;
+        for (const char16_t unit : text) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, " %04X", static_cast<unsigned>(unit));
+            units += hex;
+        }
+        add("clipboard" + units);
+    }
+    void release() override { add("release"); }
+
+  private:
+    // Logs what the renderer does with the canvas: the title it sets and each finished pass.
+    class LoggingCanvas final : public Canvas {
+      public:
+        explicit LoggingCanvas(ScriptedToolkit& owner) : owner_(owner) {}
+        RgbImage* beginPass() override { return &image_; }
+        void endPass() override { owner_.add("pass"); }
+        void setTitle(std::string_view title) override {
+            owner_.add("title " + std::string(title));
+        }
+
+      private:
+        ScriptedToolkit& owner_;
+        RgbImage image_{264, 256};
+    };
+
+    static std::string size(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
+    void add(std::string line) { log.push_back(std::move(line)); }
+
+    LoggingCanvas canvas_{*this};
+    ScriptedEvent current_{0};  // none handed out yet
+    bool started_ = false;
+};
+
+// Answers each poll with the next scripted word, then with 0.
+class ScriptedKeys final : public KeyState {
+  public:
+    std::deque<std::uint16_t> words;
+    int polls = 0;
+    std::uint16_t pollEscape() override {
+        ++polls;
+        if (words.empty()) {
+            return 0;
+        }
+        const std::uint16_t word = words.front();
+        words.pop_front();
+        return word;
+    }
+};
+
+}  // namespace glyphgrid::testing
