@@ -86,6 +86,14 @@ TEST(PreferenceFileOutOfMemoryTest, SelectKeepsTheSelection) {
     ASSERT_TRUE(prefs.selectGroup("general"));
     EXPECT_FALSE(withBudget(0, [&] { return prefs.selectGroup(kGroup); }));
     EXPECT_EQ(withBudget(0, [&] { return prefs.readInt(kKey, 0); }), 1);
+
+    EXPECT_FALSE(prefs.selectGroup("pending"));
+    EXPECT_FALSE(withBudget(0, [&] { return prefs.selectGroup(kGroup); }));
+    EXPECT_EQ(prefs.readInt(kKey, 0), 0) << "the earlier pending name still stands";
+    prefs.writeInt("k", 3);
+    prefs.close();
+    EXPECT_EQ(readBytes(path), "\xEF\xBB\xBF\r\n[general]\r\nencoding = 2\r\n" + kKey +
+                                   " = 1\r\n[pending]\r\nk = 3\r\n");
 }
 
 // An open that runs out of memory fails closed, so a later close cannot replace the file.
