@@ -2,6 +2,7 @@
 // number it was created with; calls naming any other number fail or do nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -58,6 +59,8 @@ class QtToolkit final : public Toolkit {
     // are created and after release().
     QWidget* windowWidget() const;
     QWidget* canvasWidget() const;
+    // How many events wait to be handed out, so tests can drain the queue without blocking.
+    std::size_t queuedEvents() const { return queue_.size(); }
 
     // One queued toolkit event and its data.
     struct Event {
