@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <new>
 
 namespace glyphgrid {
+namespace {
+
+constexpr std::size_t kMaxText = UINT32_MAX;
+
+}  // namespace
 
 PreferenceFile::PreferenceFile() = default;
 
@@ -58,16 +64,20 @@ bool PreferenceFile::load(LockedFile& file) {
     if (textSize == 0) {
         return true;
     }
-    if (textSize > std::string().max_size()) {
+    // Lines are kept as 32-bit spans of the text, so larger texts count as too large to load.
+    if (textSize > kMaxText) {
         return false;
     }
-    std::string text(static_cast<std::size_t>(textSize), '\0');
-    text.resize(file.read(text));
+    text_.assign(static_cast<std::size_t>(textSize), '\0');
+    text_.resize(file.read(text_));
     if (!utf8Header_) {
-        text = latin1ToUtf8(text);
+        text_ = latin1ToUtf8(text_);
         utf8Header_ = true;
+        if (text_.size() > kMaxText) {
+            return false;
+        }
     }
-    parseEntries(text, entries_);
+    parseEntries(text_, entries_);
     return true;
 }
 
@@ -92,7 +102,8 @@ bool PreferenceFile::selectGroup(std::string_view name) {
         return true;
     }
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].kind == EntryKind::Group && namesMatch(entries_[i].name, name)) {
+        if (entries_[i].kind == EntryKind::Group &&
+            namesMatch(textOf(text_, entries_[i].name), name)) {
             currentGroup_ = i;
             pendingGroup_.reset();
             return true;
@@ -112,7 +123,7 @@ std::size_t PreferenceFile::findKey(std::string_view key) const noexcept {
         if (e.kind == EntryKind::Group) {
             break;
         }
-        if (e.kind == EntryKind::Key && namesMatch(e.name, key)) {
+        if (e.kind == EntryKind::Key && namesMatch(textOf(text_, e.name), key)) {
             return i;
         }
     }
@@ -133,7 +144,7 @@ std::int32_t PreferenceFile::readInt(std::string_view key, std::int32_t defaultV
         return defaultValue;
     }
     std::size_t i = findKey(key);
-    return i == kTop ? defaultValue : parseInt(entries_[i].value);
+    return i == kTop ? defaultValue : parseInt(textOf(text_, entries_[i].value));
 }
 
 void PreferenceFile::writeInt(std::string_view key, std::int32_t value) {
@@ -142,29 +153,47 @@ void PreferenceFile::writeInt(std::string_view key, std::int32_t value) {
     }
     char digits[16];
     auto formatted = std::to_chars(digits, digits + sizeof digits, value);
+    const std::string_view number(digits, static_cast<std::size_t>(formatted.ptr - digits));
     try {
         // Everything that can fail comes first, so that a failure leaves the store as it was.
-        std::string text(digits, formatted.ptr);
-        std::string name(key);
+        std::string name(key);  // key may view our own text, which may move
+        std::size_t extra =
+            name.size() + number.size() + (pendingGroup_ ? pendingGroup_->size() : 0);
+        if (extra > kMaxText - text_.size()) {
+            return;  // beyond what spans address: as if out of memory
+        }
+        text_.reserve(text_.size() + extra);
         if (entries_.capacity() < entries_.size() + 2) {
             entries_.reserve(std::max(entries_.size() + 2, entries_.capacity() * 2));
         }
         if (pendingGroup_) {
-            entries_.push_back({EntryKind::Group, std::move(*pendingGroup_), {}});
+            entries_.push_back({EntryKind::Group, append(*pendingGroup_), {}});
             pendingGroup_.reset();
             currentGroup_ = entries_.size() - 1;
         }
-        std::size_t i = findKey(key);
+        std::size_t i = findKey(name);
+        PreferenceEntry entry{EntryKind::Key, append(name), append(number)};
         if (i != kTop) {
-            entries_[i].name = std::move(name);
-            entries_[i].value = std::move(text);
+            entries_[i] = entry;
         } else {
-            auto at = entries_.begin() + static_cast<std::ptrdiff_t>(sectionEnd());
-            entries_.insert(at, PreferenceEntry{EntryKind::Key, std::move(name), std::move(text)});
+            entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(sectionEnd()), entry);
         }
         modified_ = true;
     } catch (const std::bad_alloc&) {
     }
+}
+
+// Only after a reserve: it must not reallocate.
+TextSpan PreferenceFile::append(std::string_view bytes) noexcept {
+    TextSpan span{static_cast<std::uint32_t>(text_.size()),
+                  static_cast<std::uint32_t>(bytes.size())};
+    text_.append(bytes);
+    return span;
+}
+
+PreferenceLine PreferenceFile::line(std::size_t i) const noexcept {
+    const PreferenceEntry& e = entries_[i];
+    return {e.kind, textOf(text_, e.name), textOf(text_, e.value)};
 }
 
 void PreferenceFile::close() {
@@ -173,7 +202,7 @@ void PreferenceFile::close() {
     }
     if (modified_ && !readOnly_ && file_.isOpen()) {
         try {
-            std::string text = buildText(entries_, utf8Header_, options_);
+            std::string text = buildText(text_, entries_, utf8Header_, options_);
             if (file_.rewind()) {
                 file_.write(text);
                 file_.truncateHere();
@@ -188,6 +217,7 @@ void PreferenceFile::close() {
 void PreferenceFile::reset() noexcept {
     file_.close();
     path_.reset();
+    std::string().swap(text_);
     std::vector<PreferenceEntry>().swap(entries_);
     currentGroup_ = kTop;
     pendingGroup_.reset();

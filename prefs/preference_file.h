@@ -13,6 +13,14 @@
 
 namespace glyphgrid {
 
+// One line of a store as seen from outside; the views last until the next write or close.
+struct PreferenceLine {
+    EntryKind kind;
+    std::string_view name;   // group name, comment text or key name
+    std::string_view value;  // a key's value; empty for the other kinds
+    bool operator==(const PreferenceLine&) const = default;
+};
+
 // An INI-style settings file held as its list of lines: groups "[name]", comments "; text" and
 // keys "name = value". Written back whole at close, with CR LF line ends. Group names and keys
 // match with only ASCII letters case-folded. Nothing throws out of it; failures are results.
@@ -47,8 +55,10 @@ class PreferenceFile {
     // Failures are not reported; the object is closed afterwards in every case.
     void close();
 
-    // The lines in file order with every change so far; empty when closed.
-    const std::vector<PreferenceEntry>& entries() const noexcept { return entries_; }
+    // The number of lines held (groups, comments, keys) with every change so far; 0 when closed.
+    std::size_t lineCount() const noexcept { return entries_.size(); }
+    // Line i in file order, for i < lineCount().
+    PreferenceLine line(std::size_t i) const noexcept;
 
   private:
     static constexpr std::size_t kTop = static_cast<std::size_t>(-1);
@@ -57,10 +67,12 @@ class PreferenceFile {
     bool load(LockedFile& file);
     std::size_t findKey(std::string_view key) const noexcept;
     std::size_t sectionEnd() const noexcept;
+    TextSpan append(std::string_view bytes) noexcept;
     void reset() noexcept;
 
     LockedFile file_;
     std::optional<std::filesystem::path> path_;
+    std::string text_;  // the file's text, then every name and value written since
     std::vector<PreferenceEntry> entries_;
     std::size_t currentGroup_ = kTop;
     std::optional<std::string> pendingGroup_;

@@ -14,8 +14,13 @@ constexpr std::uint32_t kGroupSpacing = 2;
 bool isBlank(char c) {
     return c == ' ' || c == '\t';
 }
-bool endsLine(char c) {
-    return c == '\r' || c == '\n' || c == '\0';
+// Lines end at CR, LF or a zero byte; every other byte but a few controls is above CR.
+const char* findLineEnd(const char* p, const char* end) {
+    while (p != end &&
+           (static_cast<unsigned char>(*p) > '\r' || (*p != '\r' && *p != '\n' && *p != '\0'))) {
+        ++p;
+    }
+    return p;
 }
 char foldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -30,8 +35,15 @@ bool namesMatch(std::string_view a, std::string_view b) noexcept {
 }
 
 void parseEntries(std::string_view text, std::vector<PreferenceEntry>& entries) {
-    const char* p = text.data();
+    const char* const base = text.data();
+    const char* p = base;
     const char* const end = p + text.size();
+    auto span = [base](const char* from, const char* to) {
+        return TextSpan{static_cast<std::uint32_t>(from - base),
+                        static_cast<std::uint32_t>(to - from)};
+    };
+    // Most files end their lines with LF, so this is close to the count: one allocation.
+    entries.reserve(entries.size() + static_cast<std::size_t>(std::count(p, end, '\n')) + 1);
     for (;;) {
         while (p != end && isBlank(*p)) {
             ++p;
@@ -39,10 +51,7 @@ void parseEntries(std::string_view text, std::vector<PreferenceEntry>& entries) 
         if (p == end) {
             return;
         }
-        const char* lineEnd = p;
-        while (lineEnd != end && !endsLine(*lineEnd)) {
-            ++lineEnd;
-        }
+        const char* lineEnd = findLineEnd(p, end);
         if (*p == '\r' || *p == '\n') {
             // blank line
         } else if (*p == ';') {
@@ -50,10 +59,10 @@ void parseEntries(std::string_view text, std::vector<PreferenceEntry>& entries) 
             if (start != lineEnd && *start == ' ') {
                 ++start;
             }
-            entries.push_back({EntryKind::Comment, std::string(start, lineEnd), {}});
+            entries.push_back({EntryKind::Comment, span(start, lineEnd), {}});
         } else if (*p == '[') {
             const char* close = std::find(p + 1, lineEnd, ']');
-            entries.push_back({EntryKind::Group, std::string(p + 1, close), {}});
+            entries.push_back({EntryKind::Group, span(p + 1, close), {}});
         } else {
             const char* equals = std::find(p, lineEnd, '=');
             const char* nameEnd = equals;
@@ -67,8 +76,7 @@ void parseEntries(std::string_view text, std::vector<PreferenceEntry>& entries) 
                     ++valueStart;
                 }
             }
-            entries.push_back(
-                {EntryKind::Key, std::string(p, nameEnd), std::string(valueStart, lineEnd)});
+            entries.push_back({EntryKind::Key, span(p, nameEnd), span(valueStart, lineEnd)});
         }
         // A zero byte ends its line and is consumed with it; CR and LF in any run end lines.
         p = lineEnd;
@@ -98,8 +106,8 @@ std::string latin1ToUtf8(std::string_view bytes) {
     return out;
 }
 
-std::string buildText(const std::vector<PreferenceEntry>& entries, bool utf8Header,
-                      std::uint32_t options) {
+std::string buildText(std::string_view source, const std::vector<PreferenceEntry>& entries,
+                      bool utf8Header, std::uint32_t options) {
     const std::string_view equals = (options & kCompactEquals) ? "=" : " = ";
     const bool spacing = (options & kGroupSpacing) != 0;
 
@@ -109,14 +117,14 @@ std::string buildText(const std::vector<PreferenceEntry>& entries, bool utf8Head
     for (const auto& e : entries) {
         switch (e.kind) {
             case EntryKind::Group:
-                size += e.name.size() + 2 + (spacing && !firstGroup ? kLineEnd.size() : 0);
+                size += e.name.size + 2 + (spacing && !firstGroup ? kLineEnd.size() : 0);
                 firstGroup = false;
                 break;
             case EntryKind::Comment:
-                size += 2 + e.name.size();
+                size += 2 + e.name.size;
                 break;
             case EntryKind::Key:
-                size += e.name.size() + equals.size() + e.value.size();
+                size += e.name.size + equals.size() + e.value.size;
                 break;
         }
         size += kLineEnd.size();
@@ -135,13 +143,13 @@ std::string buildText(const std::vector<PreferenceEntry>& entries, bool utf8Head
                     text.append(kLineEnd);
                 }
                 firstGroup = false;
-                text.append("[").append(e.name).append("]");
+                text.append("[").append(textOf(source, e.name)).append("]");
                 break;
             case EntryKind::Comment:
-                text.append("; ").append(e.name);
+                text.append("; ").append(textOf(source, e.name));
                 break;
             case EntryKind::Key:
-                text.append(e.name).append(equals).append(e.value);
+                text.append(textOf(source, e.name)).append(equals).append(textOf(source, e.value));
                 break;
         }
         text.append(kLineEnd);

@@ -22,8 +22,40 @@
 namespace {
 
 using glyphgrid::EntryKind;
-using glyphgrid::PreferenceEntry;
 using glyphgrid::PreferenceFile;
+
+struct Line {
+    EntryKind kind;
+    std::string name;
+    std::string value;
+    bool operator==(const Line&) const = default;
+};
+
+std::vector<Line> linesOf(const PreferenceFile& prefs) {
+    std::vector<Line> lines;
+    for (std::size_t i = 0; i < prefs.lineCount(); ++i) {
+        auto line = prefs.line(i);
+        lines.push_back({line.kind, std::string(line.name), std::string(line.value)});
+    }
+    return lines;
+}
+
+// The bytes that lines make in a file, with the same rules as a rewrite.
+std::string build(const std::vector<Line>& lines, bool header, std::uint32_t options) {
+    std::string text;
+    std::vector<glyphgrid::PreferenceEntry> entries;
+    for (const auto& l : lines) {
+        glyphgrid::PreferenceEntry e{l.kind, {}, {}};
+        e.name = {static_cast<std::uint32_t>(text.size()),
+                  static_cast<std::uint32_t>(l.name.size())};
+        text += l.name;
+        e.value = {static_cast<std::uint32_t>(text.size()),
+                   static_cast<std::uint32_t>(l.value.size())};
+        text += l.value;
+        entries.push_back(e);
+    }
+    return glyphgrid::buildText(text, entries, header, options);
+}
 
 std::filesystem::path gPath;
 
@@ -53,20 +85,19 @@ constexpr std::string_view kNames[] = {"general", "GENERAL", "encoding", "Encodi
                                        "a",       "b c",     "x-1",      "",         "A"};
 
 // Half the arguments pick a name that the file already has, of the kind asked for.
-std::string_view pickName(const std::vector<PreferenceEntry>& entries, EntryKind kind,
-                          std::uint8_t arg) {
+std::string pickName(const PreferenceFile& prefs, EntryKind kind, std::uint8_t arg) {
     if (arg & 0x80) {
         std::vector<std::string_view> names;
-        for (const auto& e : entries) {
-            if (e.kind == kind) {
-                names.push_back(e.name);
+        for (std::size_t i = 0; i < prefs.lineCount(); ++i) {
+            if (auto line = prefs.line(i); line.kind == kind) {
+                names.push_back(line.name);
             }
         }
         if (!names.empty()) {
-            return names[arg % names.size()];
+            return std::string(names[arg % names.size()]);
         }
     }
-    return kNames[arg % std::size(kNames)];
+    return std::string(kNames[arg % std::size(kNames)]);
 }
 
 }  // namespace
@@ -101,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string original(input);
     writeFile(original);
 
-    std::vector<PreferenceEntry> held;
+    std::vector<Line> held;
     bool wrote = false;
     {
         PreferenceFile prefs;
@@ -111,24 +142,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (auto [code, arg] : ops) {
             switch (code % 4) {
                 case 0:
-                    prefs.selectGroup(pickName(prefs.entries(), EntryKind::Group, arg));
+                    prefs.selectGroup(pickName(prefs, EntryKind::Group, arg));
                     break;
                 case 1:
                     prefs.selectGroup("");
                     break;
                 case 2:
-                    (void)prefs.readInt(pickName(prefs.entries(), EntryKind::Key, arg), code);
+                    (void)prefs.readInt(pickName(prefs, EntryKind::Key, arg), code);
                     break;
-                case 3: {
-                    // Copy: a write may move the entry the name lives in.
-                    std::string key(pickName(prefs.entries(), EntryKind::Key, arg));
-                    prefs.writeInt(key, (code & 0x80) ? INT32_MIN + arg : arg - 128);
+                case 3:
+                    prefs.writeInt(pickName(prefs, EntryKind::Key, arg),
+                                   (code & 0x80) ? INT32_MIN + arg : arg - 128);
                     wrote = true;
                     break;
-                }
             }
         }
-        held = prefs.entries();
+        held = linesOf(prefs);
     }  // the destructor closes
 
     const std::string rewritten = readFile();
@@ -142,11 +171,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!again.open(gPath, options)) {
         fail("open of the rewritten file");
     }
-    if (again.entries() != held) {
+    if (linesOf(again) != held) {
         fail("the rewritten file parses to other entries");
     }
     const bool header = rewritten.starts_with("\xEF\xBB\xBF\r\n");
-    if (glyphgrid::buildText(again.entries(), header, options) != rewritten) {
+    if (build(held, header, options) != rewritten) {
         fail("the rewritten file builds to other bytes");
     }
     return 0;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "prefs/preference_file.h"
 #include "temp_files.h"
@@ -41,6 +43,17 @@ const std::string kGroup = "a group name longer than a small string";
 const std::string kKey = "a key name longer than a small string";
 const std::string kOriginal = "[general]\nencoding=2\n" + kKey + "=1\n";
 
+using Lines = std::vector<std::tuple<EntryKind, std::string, std::string>>;
+
+Lines linesOf(const PreferenceFile& prefs) {
+    Lines lines;
+    for (std::size_t i = 0; i < prefs.lineCount(); ++i) {
+        auto line = prefs.line(i);
+        lines.emplace_back(line.kind, line.name, line.value);
+    }
+    return lines;
+}
+
 template <typename F>
 auto withBudget(long budget, F&& f) {
     allocationBudget = budget;
@@ -59,12 +72,12 @@ TEST(PreferenceFileOutOfMemoryTest, WriteIsAllOrNothing) {
         PreferenceFile prefs;
         ASSERT_TRUE(prefs.open(path));
         EXPECT_FALSE(prefs.selectGroup(kGroup));
-        const auto before = prefs.entries();
+        const Lines before = linesOf(prefs);
         withBudget(budget, [&] {
             prefs.writeInt(kKey, 5);
             return 0;
         });
-        if (prefs.entries() == before) {
+        if (linesOf(prefs) == before) {
             prefs.close();
             EXPECT_EQ(readBytes(path), kOriginal) << "a failed write must not mark the store";
             continue;
