@@ -36,7 +36,7 @@ class PreferenceFile {
     // Closes, then loads an existing file: for update when no one else holds it so, else for
     // reading only (changes are then lost at close). Returns false when it cannot be opened at
     // all; the path is then kept so that a close after writes creates the file. Also false, with
-    // the object left closed, when the text does not fit in memory.
+    // the object left closed, when the text does not fit in memory or is 4 GiB or more.
     bool open(const std::filesystem::path& path, std::uint32_t options = 0);
     // Closes, then creates the file or empties it at once. Returns false, leaving the object
     // closed and an existing file untouched, when it cannot be created, emptied or locked.
