@@ -7,7 +7,8 @@ GLYPHGRID_BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev li
 # Fuzzing (libFuzzer comes with clang's runtime).
 GLYPHGRID_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # A real X server and the clients that drive it.
-GLYPHGRID_X_PACKAGES=(xvfb xauth xdotool xclip imagemagick x11-utils desktop-file-utils)
+GLYPHGRID_X_PACKAGES=(xvfb xauth xdotool xclip imagemagick x11-utils desktop-file-utils
+    tesseract-ocr tesseract-ocr-eng)
 
 glyphgrid_require() {
     local missing=() p

@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# cases.sh CASE: one end-to-end case of the program in its own Xvfb, driven by real X clients.
+. "$(dirname "$0")/lib.sh"
+
+# Cell (c, r) of the chart covers x 16c..16c+15, y 16r..16r+15.
+cell_x() { echo $((16 * ($1 % 16) + 9)); }
+cell_y() { echo $((16 * ($1 / 16) + 5)); }
+
+case_title() {
+    start_x
+    start_app
+    expect_chart 1 0 0
+    # The program's icon rides on the window, in all three sizes.
+    local icon
+    icon=$(x xprop -id "$WIN" _NET_WM_ICON | { grep -o 'Icon ([0-9]* x [0-9]*)' || true; } |
+        sort -u | tr '\n' ' ')
+    [ "$icon" = "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) " ] ||
+        fail "window icons: '$icon'"
+
+    # Entering the window repaints nothing. A click without moving copies the cell, and once
+    # the clipboard shows it, the entering move has been handled too.
+    pointer_to "$(cell_x 0x41)" "$(cell_y 0x41)"
+    x xdotool click 1
+    expect_clipboard 41
+    title_is '$00/0' || fail "entering the window set the title to '$(title)'"
+    window_shows 1 0 0 || fail "entering the window repainted it"
+    # The move after it outlines the cell under the pointer.
+    pointer_to "$(cell_x 0x42)" "$(cell_y 0x42)"
+    expect_title '$42/66'
+    expect_chart 1 "$(cell_x 0x42)" "$(cell_y 0x42)"
+    # The right-hand strip has no cell: the outline goes, the title stays.
+    pointer_to 260 100
+    expect_chart 1 260 100
+    title_is '$42/66' || fail "the strip changed the title to '$(title)'"
+}
+
+case_clipboard() {
+    start_x
+    start_app
+    # Nothing is copied from the strip, before or after a real copy. A move to another cell
+    # afterwards shows that the click has been handled.
+    hover 260 100
+    x xdotool click 1
+    hover "$(cell_x 0x10)" "$(cell_y 0x10)"
+    expect_title '$10/16'
+    clipboard_is none || fail "a click on the strip copied '$(clipboard_hex)'"
+
+    local code expected
+    for code in 0x41:41 0xC1:c381; do
+        expected=${code#*:}
+        code=${code%:*}
+        hover "$(cell_x "$code")" "$(cell_y "$code")"
+        x xdotool click 1
+        expect_clipboard "$expected"
+    done
+
+    hover 260 100
+    x xdotool click 1
+    hover "$(cell_x 0x10)" "$(cell_y 0x10)"
+    expect_title '$10/16'
+    clipboard_is c381 || fail "a click on the strip replaced the clipboard with '$(clipboard_hex)'"
+}
+
+case_menu() {
+    start_x
+    start_app
+    hover "$(cell_x 0x41)" "$(cell_y 0x41)"
+    expect_title '$41/65'
+    expect_chart 1 "$(cell_x 0x41)" "$(cell_y 0x41)"
+
+    # Items: KOI8R, CP866, Cp1251, separator, About. Each choice outlines cell 0 wherever the
+    # pointer is; cell 0x01 has ink on CP866 only, so the picture shows the page really changed.
+    open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
+    choose_page Down Down Down
+    expect_title '$00/0'
+    expect_chart 2 0 0
+
+    open_menu "$(cell_x 0x52)" "$(cell_y 0x52)"
+    expect_title '$52/82'
+    choose_page Down
+    expect_title '$00/0'
+    expect_chart 0 0 0
+
+    press_escape
+    [ "$APP_RC" = 0 ] || fail "exit status $APP_RC"
+    [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 0 0)" ] ||
+        fail "glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
+
+    start_app
+    expect_chart 0 0 0
+}
+
+case_about() {
+    start_x
+    start_app
+    open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
+    choose Down Down Down Down
+    local box
+    find_box() {
+        box=$(x xdotool search --onlyvisible --name '^About$' | head -n 1) && [ -n "$box" ]
+    }
+    poll 10 find_box || fail "no window titled About"
+
+    # Its text, read off the screen.
+    read_box() {
+        x import -window "$box" "$WORK/about.png" 2>/dev/null &&
+            x convert "$WORK/about.png" -scale 300% "$WORK/about3.png" &&
+            x tesseract "$WORK/about3.png" - 2>/dev/null >"$WORK/about.txt" &&
+            grep -qx 'Glyphgrid 1.1 by Marrowfen' "$WORK/about.txt"
+    }
+    poll 10 read_box || fail "the About box reads: $(cat "$WORK/about.txt" 2>/dev/null)"
+
+    # While the box is up the chart takes no pointer input.
+    hover "$(cell_x 0x99)" "$(cell_y 0x99)"
+    sleep 0.2
+    title_is '$41/65' || fail "the chart reacted behind the About box: '$(title)'"
+
+    # The one button sits alone in the lower half of the box: click its middle.
+    local WIDTH HEIGHT X Y SCREEN WINDOW geometry
+    eval "$(x xdotool getwindowgeometry --shell "$box")"
+    local half=$((HEIGHT / 2))
+    geometry=$(x convert "$WORK/about.png" -crop "${WIDTH}x$half+0+$half" +repage -fuzz 10% \
+        -trim -format '%w %h %X %Y' info:)
+    local bw bh bx by
+    read -r bw bh bx by <<<"${geometry//+/}"
+    [ "$bw" -gt 20 ] && [ "$bh" -gt 10 ] || fail "no button found in the About box ($geometry)"
+    x xdotool mousemove --window "$box" $((bx + bw / 2)) $((half + by + bh / 2)) click 1
+    poll 10 no_other_window || fail "the About box stayed open after OK"
+
+    hover "$(cell_x 0x99)" "$(cell_y 0x99)"
+    expect_title '$99/153'
+    expect_chart 1 "$(cell_x 0x99)" "$(cell_y 0x99)"
+}
+
+# Escape and the close box end the program the same way, saving the page and replacing the
+# whole settings file. Table: how to end; glgr.ini before (LF lines, empty for none); the page
+# shown at start; encoding and hexnum saved.
+case_exit() {
+    local table=(
+        "escape||1|1 0"
+        "close||1|1 0"
+        "close|[general]\nencoding=0\nextra=5\n[other]\nk=v\n|0|0 1"
+        "escape|[General]\nEncoding = 2\nhexnum = 0\n|2|2 0"
+    )
+    start_x
+    local row how before page saved
+    for row in "${table[@]}"; do
+        IFS='|' read -r how before page saved <<<"$row"
+        rm -f "$RUN_DIR/glgr.ini"
+        [ -z "$before" ] || printf "$before" >"$RUN_DIR/glgr.ini"
+        start_app
+        expect_chart "$page" 0 0
+        if [ "$how" = escape ]; then
+            press_escape
+        else
+            x "$SEND_CLOSE" "$WIN" || fail "could not send the close request"
+            wait_exit
+        fi
+        [ "$APP_RC" = 0 ] || fail "$how: exit status $APP_RC"
+        local want
+        want=$(settings_hex $saved)
+        [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$want" ] ||
+            fail "$how from '$before': glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini"), not $want"
+    done
+}
+
+# Without a display to reach, the cause goes to stderr on one line and the status is 1.
+case_no_display() {
+    local display=9999
+    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do
+        display=$((display + 1))
+    done
+    local row unset_display cause
+    for row in "unset|DISPLAY is not set" "set|\":$display\""; do
+        IFS='|' read -r unset_display cause <<<"$row"
+        local rc=0
+        if [ "$unset_display" = unset ]; then
+            (cd "$RUN_DIR" && exec env -u DISPLAY -u QT_QPA_PLATFORM "$GLYPHGRID") \
+                2>"$WORK/app.err" || rc=$?
+        else
+            (cd "$RUN_DIR" && exec env -u QT_QPA_PLATFORM DISPLAY=":$display" "$GLYPHGRID") \
+                2>"$WORK/app.err" || rc=$?
+        fi
+        [ "$rc" = 1 ] || fail "display $unset_display: exit status $rc"
+        [ "$(wc -l <"$WORK/app.err")" = 1 ] && grep -qF "$cause" "$WORK/app.err" ||
+            fail "display $unset_display: stderr does not name '$cause'"
+        [ ! -e "$RUN_DIR/glgr.ini" ] || fail "display $unset_display: glgr.ini was written"
+    done
+}
+
+"case_$1"

@@ -1,0 +1,166 @@
+# Sourced by the end-to-end cases. Gives each case its own X server and working directory, runs
+# the program under them, and ends every process it started however the case ends.
+# Needs GLYPHGRID (the program), SNAPSHOT (glyphgrid-snapshot) and SEND_CLOSE in the environment.
+set -euo pipefail
+: "${GLYPHGRID:?}" "${SNAPSHOT:?}" "${SEND_CLOSE:?}"
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/glyphgrid-e2e.XXXXXX")
+RUN_DIR=$WORK/run  # the program's current directory, where it keeps glgr.ini
+mkdir -p "$RUN_DIR" "$WORK/xdg"
+chmod 700 "$WORK/xdg"
+PIDS=()
+APP_PID=
+APP_RC=
+WIN=
+
+cleanup() {
+    local pid
+    # The program first, so it never sees its display vanish.
+    for pid in $APP_PID "${PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in $APP_PID "${PIDS[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$WORK/xdg
+unset WAYLAND_DISPLAY
+
+fail() {
+    echo "FAIL: $*" >&2
+    if [ -s "$WORK/app.err" ]; then
+        echo "--- program stderr:" >&2
+        cat "$WORK/app.err" >&2
+    fi
+    exit 1
+}
+
+# X clients get a bound too, so a wedged server fails the case instead of hanging it.
+x() { timeout 10 "$@"; }
+
+# poll SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; false after SECONDS.
+poll() {
+    local limit=$1
+    shift
+    local deadline=$((SECONDS + limit))
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.05
+    done
+}
+
+start_x() {
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" \
+        >"$WORK/xvfb.log" 2>&1 &
+    PIDS+=($!)
+    poll 20 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    export DISPLAY=:$(head -n 1 "$WORK/display")
+}
+
+# The program's top-level window, found by its start-up title.
+find_window() {
+    WIN=$(x xdotool search --onlyvisible --name '^\$00/0$' 2>/dev/null | head -n 1)
+    [ -n "$WIN" ]
+}
+
+start_app() {
+    (cd "$RUN_DIR" && exec "$GLYPHGRID") 2>"$WORK/app.err" &
+    APP_PID=$!
+    APP_RC=
+    poll 30 find_window || fail "no window titled \$00/0 appeared"
+}
+
+app_exited() {
+    kill -0 "$APP_PID" 2>/dev/null && return 1
+    local rc=0
+    wait "$APP_PID" || rc=$?
+    APP_RC=$rc
+    APP_PID=
+}
+
+# wait_exit: the program must end by itself; its status lands in APP_RC.
+wait_exit() {
+    poll 30 app_exited || fail "the program did not exit"
+}
+
+title() { x xdotool getwindowname "$WIN"; }
+title_is() { [ "$(title)" = "$1" ]; }
+expect_title() {
+    poll 10 title_is "$1" || fail "title is '$(title)', expected '$1'"
+}
+
+# pointer_to X Y: moves the pointer to canvas pixel (X, Y) of the program's window.
+pointer_to() { x xdotool mousemove --window "$WIN" "$1" "$2"; }
+
+# hover X Y: enters the window at (X, Y), then moves one pixel further, so the second move
+# is the one that repaints.
+hover() {
+    pointer_to "$1" "$2"
+    pointer_to $(($1 + 1)) $(($2 + 1))
+}
+
+# window_shows PAGE X Y: the window's pixels equal the chart that the renderer paints for PAGE
+# with the pointer at (X, Y).
+window_shows() {
+    "$SNAPSHOT" "$1" "$2" "$3" "$WORK/expected.ppm" >/dev/null &&
+        x convert "$WORK/expected.ppm" -depth 8 "rgb:$WORK/expected.rgb" &&
+        x import -window "$WIN" -depth 8 "rgb:$WORK/window.rgb" 2>/dev/null &&
+        cmp -s "$WORK/expected.rgb" "$WORK/window.rgb"
+}
+expect_chart() {
+    poll 10 window_shows "$@" || fail "the window does not show page $1 with the pointer at $2,$3"
+}
+
+# clipboard_hex: the clipboard's text as UTF-8, in hex; "none" when nobody holds it.
+clipboard_hex() {
+    local bytes
+    bytes=$(x xclip -selection clipboard -o 2>/dev/null | od -An -tx1 | tr -d ' \n') ||
+        bytes=none
+    echo "${bytes:-none}"
+}
+clipboard_is() { [ "$(clipboard_hex)" = "$1" ]; }
+expect_clipboard() {
+    poll 10 clipboard_is "$1" || fail "clipboard holds '$(clipboard_hex)', expected '$1'"
+}
+
+# Visible windows of the program other than the chart: its popup menu or its About box.
+other_window() {
+    OTHER=$(x xdotool search --onlyvisible --class glyphgrid 2>/dev/null | grep -vx "$WIN" |
+        head -n 1)
+    [ -n "$OTHER" ]
+}
+no_other_window() { ! other_window; }
+
+# open_menu X Y: right click at canvas pixel (X, Y); waits for the popup menu.
+open_menu() {
+    hover "$1" "$2"
+    x xdotool click 3
+    poll 10 other_window || fail "no popup menu appeared"
+}
+
+# choose KEY...: picks a menu item with the keyboard; the menu holds the keyboard while open.
+choose() { x xdotool key "$@" Return; }
+# choose_page KEY...: as choose, for an item that closes the menu and opens nothing.
+choose_page() {
+    choose "$@"
+    poll 10 no_other_window || fail "the popup menu stayed open"
+}
+
+# press_escape: Escape goes down and stays down until the program has gone, as a person's key
+# does for a while; a press and release in one burst can both be handled before the program
+# polls the key, and then the poll does not count it.
+press_escape() {
+    x xdotool windowfocus --sync "$WIN"
+    x xdotool keydown Escape
+    wait_exit
+    x xdotool keyup Escape
+}
+
+# file_hex PATH: the file's bytes in hex.
+file_hex() { od -An -tx1 "$1" | tr -d ' \n'; }
+# crlf_hex LINE...: the hex of the lines, each ended by CR LF.
+crlf_hex() { printf '%s\r\n' "$@" | od -An -tx1 | tr -d ' \n'; }
+settings_hex() { echo "efbbbf0d0a$(crlf_hex "[general]" "encoding = $1" "hexnum = $2")"; }
