@@ -16,11 +16,9 @@ void ChartRenderer::draw(Canvas& canvas, CodePage page, PointerPos pointer) {
     for (int r = 0; r < 16; ++r) {
         for (int c = 0; c < 16; ++c) {
             const auto code = static_cast<std::uint8_t>(16 * r + c);
-            for (int k = 0; k < kGlyphHeight; ++k) {
-                // One black 1 x 1 rectangle per set bit, masks 0x80 to 0x01.
-                pass.bitRow(kCellSize * c + kChartMargin, kCellSize * r + k,
-                            glyphRow(page, code, k), kBlack);
-            }
+            // One black 1 x 1 rectangle per set bit of each glyph row, masks 0x80 to 0x01.
+            pass.bitRows(kCellSize * c + kChartMargin, kCellSize * r, glyphRows(page, code),
+                         kBlack);
         }
     }
     if (const auto code = cellAt(pointer.x, pointer.y)) {

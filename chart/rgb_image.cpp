@@ -1,12 +1,49 @@
 #include "chart/rgb_image.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cassert>
 #include <cstddef>
 #include <cstring>
 
 namespace glyphgrid {
+
+namespace {
+
+// A glyph row is eight pixels, 24 bytes; masks and the fast path work on 32 (two 16-byte
+// vectors), whose last 8 bytes the mask leaves alone.
+constexpr int kMaskBytes = 32;
+constexpr int kSlackPixels = 3;  // the 8 extra bytes reach into the next 3 pixels
+
+// For each row byte, 0xFF over the three bytes of every pixel whose bit is set.
+constexpr auto kBitRowMasks = [] {
+    std::array<std::array<std::uint8_t, kMaskBytes>, 256> masks{};
+    for (int bits = 0; bits < 256; ++bits) {
+        for (int b = 0; b < 8; ++b) {
+            if (bits & (0x80 >> b)) {
+                masks[bits][3 * b] = masks[bits][3 * b + 1] = masks[bits][3 * b + 2] = 0xFF;
+            }
+        }
+    }
+    return masks;
+}();
+
+using Vec16 = std::uint8_t __attribute__((vector_size(16)));
+
+void clearMasked(std::uint8_t* p, const std::array<std::uint8_t, kMaskBytes>& mask) {
+    Vec16 d0, d1, m0, m1;
+    std::memcpy(&d0, p, 16);
+    std::memcpy(&d1, p + 16, 16);
+    std::memcpy(&m0, mask.data(), 16);
+    std::memcpy(&m1, mask.data() + 16, 16);
+    d0 &= ~m0;
+    d1 &= ~m1;
+    std::memcpy(p, &d0, 16);
+    std::memcpy(p + 16, &d1, 16);
+}
+
+}  // namespace
 
 RgbImage::RgbImage(int width, int height)
     : width_(std::max(width, 0)),
@@ -33,32 +70,32 @@ void DrawingPass::rect(int x, int y, int w, int h, Rgb color) {
     fill(x + w - 1, y + 1, 1, h - 2, color);
 }
 
-void DrawingPass::bitRowClipped(int x, int y, std::uint8_t bits, Rgb color) {
-    if (y < 0 || y >= image_.height_) {
+void DrawingPass::bitRows(int x, int y, std::span<const std::uint8_t> rows, Rgb color) {
+    const auto count = static_cast<long long>(rows.size());
+    const std::size_t stride = static_cast<std::size_t>(image_.bytesPerLine());
+    // Black ink well inside the image is all the chart ever draws: clear the masked bytes a row
+    // at a time instead of setting pixels one by one.
+    if (color == kBlack && x >= 0 && x + 8 + kSlackPixels <= image_.width_ && y >= 0 &&
+        y + count <= image_.height_) {
+        std::uint8_t* p = image_.bytes_.data() + static_cast<std::size_t>(y) * stride +
+                          static_cast<std::size_t>(x) * 3;
+        for (std::uint8_t bits : rows) {
+            if (bits != 0) {
+                clearMasked(p, kBitRowMasks[bits]);
+            }
+            p += stride;
+        }
         return;
     }
-    const auto r = static_cast<std::uint8_t>(color);
-    const auto g = static_cast<std::uint8_t>(color >> 8);
-    const auto b = static_cast<std::uint8_t>(color >> 16);
-    std::uint8_t* row = image_.bytes_.data() + static_cast<std::size_t>(y) * image_.bytesPerLine();
-    for (unsigned rest = bits; rest != 0; rest &= rest - 1) {
-        // Lowest set bit first; bit 7 is the leftmost pixel.
-        const long long px = static_cast<long long>(x) + 7 - std::countr_zero(rest);
-        if (px >= 0 && px < image_.width_) {
-            std::uint8_t* p = row + px * 3;
-            p[0] = r;
-            p[1] = g;
-            p[2] = b;
+    for (long long k = 0; k < count; ++k) {
+        const long long py = static_cast<long long>(y) + k;
+        for (unsigned rest = rows[static_cast<std::size_t>(k)]; rest != 0; rest &= rest - 1) {
+            // Lowest set bit first; bit 7 is the leftmost pixel.
+            const long long px = static_cast<long long>(x) + 7 - std::countr_zero(rest);
+            if (px >= 0 && px < image_.width_ && py >= 0 && py < image_.height_) {
+                fill(static_cast<int>(px), static_cast<int>(py), 1, 1, color);
+            }
         }
-    }
-}
-
-void DrawingPass::setPattern(Rgb color) {
-    patternColor_ = color;
-    for (std::size_t i = 0; i < pattern_.size(); i += 3) {
-        pattern_[i] = static_cast<std::uint8_t>(color);
-        pattern_[i + 1] = static_cast<std::uint8_t>(color >> 8);
-        pattern_[i + 2] = static_cast<std::uint8_t>(color >> 16);
     }
 }
 
@@ -77,10 +114,15 @@ void DrawingPass::fill(int x, int y, int w, int h, Rgb color) {
     const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(color),
                                  static_cast<std::uint8_t>(color >> 8),
                                  static_cast<std::uint8_t>(color >> 16)};
+    if (rgb[0] == rgb[1] && rgb[1] == rgb[2] && span == stride) {
+        // Whole rows of a grey: one memset over the block.
+        std::memset(first, rgb[0], span * static_cast<std::size_t>(bottom - top));
+        return;
+    }
     for (std::size_t i = 0; i < span; ++i) {
         first[i] = rgb[i % 3];
     }
-    // The other rows copy the first, which is far cheaper than pixel by pixel.
+    // The other rows copy the first, far cheaper than pixel by pixel.
     for (long long row = top + 1; row < bottom; ++row) {
         std::memcpy(first + (row - top) * stride, first, span);
     }

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <set>
 #include <utility>
+#include <vector>
 
 #include "chart/rgb_image.h"
 
@@ -96,33 +97,55 @@ TEST(DrawingPass, EveryPassStartsFilled) {
     EXPECT_EQ(touched(image).size(), 16u);
 }
 
-TEST(DrawingPass, BitRowSetsOnePixelPerSetBitLeftmostFirst) {
+TEST(DrawingPass, BitRowsSetOnePixelPerSetBitLeftmostFirst) {
     struct Case {
         int x, y;
-        std::uint8_t bits;
+        std::vector<std::uint8_t> rows;
         Pixels expected;
     };
+    // 10 pixels wide: clipped at both sides; and, in the wide image below, well inside.
     const Case cases[] = {
-        {2, 1, 0x81, {{2, 1}, {9, 1}}},
-        {0, 0, 0x40, {{1, 0}}},
-        {-3, 5, 0xFF, {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}}},
-        {6, 2, 0xF0, {{6, 2}, {7, 2}, {8, 2}, {9, 2}}},
-        {6, 2, 0x0F, {}},
-        {0, 6, 0xFF, {}},
-        {0, -1, 0xFF, {}},
+        {2, 1, {0x81}, {{2, 1}, {9, 1}}},
+        {0, 0, {0x40, 0x00, 0x01}, {{1, 0}, {7, 2}}},
+        {-3, 5, {0xFF}, {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}}},
+        {6, 2, {0xF0}, {{6, 2}, {7, 2}, {8, 2}, {9, 2}}},
+        {6, 2, {0x0F}, {}},
+        {0, 4, {0x80, 0x80, 0x80}, {{0, 4}, {0, 5}}},
+        {0, -2, {0x01, 0x02, 0x04}, {{5, 0}}},
     };
     for (const Case& c : cases) {
         RgbImage image(10, 6);
-        DrawingPass(image).bitRow(c.x, c.y, c.bits, kBlack);
-        EXPECT_EQ(touched(image), c.expected) << c.x << "," << c.y << " bits " << int{c.bits};
+        DrawingPass(image).bitRows(c.x, c.y, c.rows, kBlack);
+        EXPECT_EQ(touched(image), c.expected) << c.x << "," << c.y;
     }
-    // Clear bits leave what is there.
-    RgbImage image(10, 6);
-    DrawingPass pass(image);
-    pass.rect(0, 0, 8, 1, kBlack);
-    pass.bitRow(0, 0, 0x80, kRed);
-    EXPECT_EQ(image.pixel(0, 0), kRed);
-    EXPECT_EQ(image.pixel(1, 0), kBlack);
+    for (int x = 0; x <= 13; ++x) {
+        RgbImage image(24, 3);
+        const std::uint8_t rows[] = {0xA5, 0x00, 0xFF};
+        DrawingPass(image).bitRows(x, 0, rows, kBlack);
+        Pixels expected;
+        for (int b = 0; b < 8; ++b) {
+            if (0xA5 & (0x80 >> b)) {
+                expected.insert({x + b, 0});
+            }
+            expected.insert({x + b, 2});
+        }
+        EXPECT_EQ(touched(image), expected) << "at x " << x;
+    }
+}
+
+TEST(DrawingPass, BitRowsLeaveClearBitsAlone) {
+    const Rgb colors[] = {kBlack, kRed};
+    for (Rgb color : colors) {
+        RgbImage image(24, 1);
+        DrawingPass pass(image);
+        pass.rect(0, 0, 24, 1, 0x123456);
+        const std::uint8_t row[] = {0x80};
+        pass.bitRows(4, 0, row, color);
+        EXPECT_EQ(image.pixel(4, 0), color);
+        for (int x : {3, 5, 11, 12, 13, 14}) {
+            EXPECT_EQ(image.pixel(x, 0), 0x123456u) << x;
+        }
+    }
 }
 
 }  // namespace
