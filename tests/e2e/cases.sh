@@ -154,7 +154,7 @@ case_exit() {
             press_escape
         else
             x "$SEND_CLOSE" "$WIN" || fail "could not send the close request"
-            wait_exit
+            wait_exit "the close request, from '$before'"
         fi
         [ "$APP_RC" = 0 ] || fail "$how: exit status $APP_RC"
         local want

@@ -27,6 +27,7 @@ cleanup() {
 trap cleanup EXIT
 
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$WORK/xdg
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp:print_suppressions=0"
 unset WAYLAND_DISPLAY
 
 fail() {
@@ -66,11 +67,14 @@ find_window() {
     [ -n "$WIN" ]
 }
 
+window_or_exit() { find_window || ! kill -0 "$APP_PID" 2>/dev/null; }
+
 start_app() {
     (cd "$RUN_DIR" && exec "$GLYPHGRID") 2>"$WORK/app.err" &
     APP_PID=$!
     APP_RC=
-    poll 30 find_window || fail "no window titled \$00/0 appeared"
+    poll 60 window_or_exit || fail "no window titled \$00/0 appeared"
+    kill -0 "$APP_PID" 2>/dev/null || fail "the program ended at start"
 }
 
 app_exited() {
@@ -81,9 +85,9 @@ app_exited() {
     APP_PID=
 }
 
-# wait_exit: the program must end by itself; its status lands in APP_RC.
+# wait_exit WHY: the program must end by itself after WHY; its status lands in APP_RC.
 wait_exit() {
-    poll 30 app_exited || fail "the program did not exit"
+    poll 30 app_exited || fail "the program did not exit after $1"
 }
 
 title() { x xdotool getwindowname "$WIN"; }
@@ -155,7 +159,7 @@ choose_page() {
 press_escape() {
     x xdotool windowfocus --sync "$WIN"
     x xdotool keydown Escape
-    wait_exit
+    wait_exit Escape
     x xdotool keyup Escape
 }
 

@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
     message.data.data32[1] = XCB_CURRENT_TIME;
     xcb_send_event(connection, 0, message.window, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&message));
-    const bool sent = xcb_flush(connection) > 0;
+    // A round trip, so the server has delivered the message before this client goes away.
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    const bool sent = xcb_connection_has_error(connection) == 0;
     xcb_disconnect(connection);
     return sent ? 0 : 1;
 }
