@@ -21,15 +21,23 @@ std::string envOr(const char* name, std::string fallback) {
     return value != nullptr && *value != '\0' ? std::string(value) : fallback;
 }
 
-std::string xProblem() {
+// Connects to the X display; on success the connection goes to probe.
+std::string xProblem(std::shared_ptr<void>* probe = nullptr) {
     const std::string display = envOr("DISPLAY", "");
     if (display.empty()) {
         return "no X display: DISPLAY is not set";
     }
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);  // also required for a failed connection
-    return failed ? "cannot connect to the X display \"" + display + "\"" : std::string();
+    // Disconnecting is required for a failed connection too.
+    std::shared_ptr<void> connection(xcb_connect(nullptr, nullptr), [](void* c) {
+        xcb_disconnect(static_cast<xcb_connection_t*>(c));
+    });
+    if (xcb_connection_has_error(static_cast<xcb_connection_t*>(connection.get())) != 0) {
+        return "cannot connect to the X display \"" + display + "\"";
+    }
+    if (probe != nullptr) {
+        *probe = std::move(connection);
+    }
+    return {};
 }
 
 std::string waylandProblem() {
@@ -68,10 +76,10 @@ std::string waylandProblem() {
     return {};
 }
 
-std::string platformProblem(std::string_view platform) {
+std::string platformProblem(std::string_view platform, std::shared_ptr<void>* probe) {
     const std::string_view name = platform.substr(0, platform.find(':'));
     if (name == "xcb") {
-        return xProblem();
+        return xProblem(probe);
     }
     if (name.starts_with("wayland")) {
         return waylandProblem();
@@ -99,28 +107,30 @@ DisplayChoice chooseDisplay() {
         // Qt tries the listed platforms in turn; one that can be reached is enough.
         std::string first;
         for (const std::string_view platform : splitList(requested)) {
-            std::string problem = platformProblem(platform);
+            DisplayChoice choice;
+            std::string problem = platformProblem(platform, &choice.probe);
             if (problem.empty()) {
-                return {};
+                return choice;
             }
             if (first.empty()) {
                 first = std::move(problem);
             }
         }
-        return {{}, first.empty() ? "QT_QPA_PLATFORM names no platform" : first};
+        return {{}, first.empty() ? "QT_QPA_PLATFORM names no platform" : first, {}};
     }
-    std::string x = xProblem();
-    if (x.empty()) {
-        return {"xcb", {}};
+    DisplayChoice x{"xcb", {}, {}};
+    x.problem = xProblem(&x.probe);
+    if (x.problem.empty()) {
+        return x;
     }
     if (std::getenv("WAYLAND_DISPLAY") == nullptr) {
-        return {{}, x};
+        return {{}, x.problem, {}};
     }
     std::string wayland = waylandProblem();
     if (wayland.empty()) {
-        return {"wayland", {}};
+        return {"wayland", {}, {}};
     }
-    return {{}, x + "; " + wayland};
+    return {{}, x.problem + "; " + wayland, {}};
 }
 
 }  // namespace glyphgrid

@@ -2,6 +2,7 @@
 // a missing display ends the program with our own message rather than Qt's fatal one.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace glyphgrid {
@@ -12,6 +13,9 @@ struct DisplayChoice {
     std::string platform;
     // Why no display can be reached, one line; empty when one can.
     std::string problem;
+    // The probe's own connection, if it made one. Keep it until Qt has connected: a bare X
+    // server resets when its last client leaves, refusing connections for a moment.
+    std::shared_ptr<void> probe;
 };
 
 // Checks the platforms named in QT_QPA_PLATFORM (";"-separated; "offscreen", "minimal" and other

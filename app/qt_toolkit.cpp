@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QMenu>
 #include <QMessageBox>
@@ -36,8 +38,20 @@ class NoCanvas final : public Canvas {
 
 NoCanvas noCanvas;
 
-// The one place where the window gets its icon, once the program carries one.
-void setWindowIcon(QWidget& /*window*/) {}
+// The one place where the window gets its icon: the sizes the program carries as resources
+// (none in a build without them, such as the tests).
+void setWindowIcon(QWidget& window) {
+    QIcon icon;
+    for (const char* size : {"16", "32", "48"}) {
+        const QString file = QStringLiteral(":/glyphgrid/glyphgrid-%1.png").arg(size);
+        if (QFile::exists(file)) {
+            icon.addFile(file);
+        }
+    }
+    if (!icon.isNull()) {
+        window.setWindowIcon(icon);
+    }
+}
 
 }  // namespace
 
@@ -81,6 +95,8 @@ class MainWindow final : public QWidget {
 };
 
 class CanvasWidget final : public QWidget, public Canvas {
+    static constexpr int kBandRows = 32;  // 25 KB of RGB888 per band
+
   public:
     CanvasWidget(int id, QWidget* window, QRect area, Queue queue)
         : QWidget(window), id_(id), image_(area.width(), area.height()), queue_(std::move(queue)) {
@@ -98,11 +114,16 @@ class CanvasWidget final : public QWidget, public Canvas {
 
   protected:
     void paintEvent(QPaintEvent*) override {
-        const QImage view(image_.bytes().data(), image_.width(), image_.height(),
-                          image_.bytesPerLine(), QImage::Format_RGB888);
         QPainter painter(this);
         // No SmoothPixmapTransform: on a high-density screen each pixel becomes a crisp block.
-        painter.drawImage(QPoint(0, 0), view);
+        // Drawn in bands: Qt converts a large image on a thread pool, and waking it costs more
+        // than converting a small band on this thread.
+        for (int top = 0; top < image_.height(); top += kBandRows) {
+            const int rows = std::min(kBandRows, image_.height() - top);
+            const QImage band(image_.bytes().data() + top * image_.bytesPerLine(), image_.width(),
+                              rows, image_.bytesPerLine(), QImage::Format_RGB888);
+            painter.drawImage(QPoint(0, top), band);
+        }
     }
 
     void mouseMoveEvent(QMouseEvent* event) override {
@@ -183,6 +204,7 @@ bool QtToolkit::openWindow(int window, std::string_view title, int clientWidth, 
             argc = 3;
         }
         app_ = std::make_unique<QApplication>(argc, argv);
+        // display.probe closes here, now that Qt holds its own connection.
     } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         openFailure_ = "the running Qt application has no widgets";
         return false;

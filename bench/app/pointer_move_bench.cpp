@@ -1,0 +1,59 @@
+// One pointer move through the Qt binding on the offscreen platform: the synthesised mouse move
+// is delivered and queued, handed out by the wait, drawn and put on screen.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWindow>
+
+#include "app/qt_toolkit.h"
+#include "chart/chart_renderer.h"
+
+namespace glyphgrid {
+namespace {
+
+void BM_PointerMoveToScreen(benchmark::State& state) {
+    QtToolkit toolkit;
+    if (!toolkit.openWindow(0, "bench", kChartWidth, kChartHeight) ||
+        !toolkit.createCanvas(0, 0, 0, 0, kChartWidth, kChartHeight)) {
+        state.SkipWithError("no window");
+        return;
+    }
+    QWindow* window = toolkit.windowWidget()->windowHandle();
+    if (!QTest::qWaitForWindowExposed(window)) {
+        state.SkipWithError("window not exposed");
+        return;
+    }
+    // Enter first. Qt drops a move to where the pointer already is, so the moves alternate
+    // between two cells, and a run never waits for a move that did not come.
+    QTest::mouseMove(window, QPoint(2, 2));
+    QTest::mouseMove(window, QPoint(1, 1));
+    while (toolkit.queuedEvents() > 0) {
+        toolkit.waitEvent();
+    }
+    const QPoint points[] = {QPoint(100, 100), QPoint(200, 60)};
+    int next = 0;
+    for (auto _ : state) {
+        QTest::mouseMove(window, points[next]);
+        next ^= 1;
+        if (toolkit.queuedEvents() != 1 || toolkit.waitEvent() != kControlEvent ||
+            toolkit.eventType() != kPointerMove) {
+            state.SkipWithError("the move was not queued as one pointer-move event");
+            break;
+        }
+        ChartRenderer::draw(toolkit.canvas(0), CodePage::Cp866, toolkit.eventPointer());
+    }
+}
+BENCHMARK(BM_PointerMoveToScreen)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace glyphgrid
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
