@@ -36,6 +36,10 @@ fail() {
         echo "--- program stderr:" >&2
         cat "$WORK/app.err" >&2
     fi
+    if [ -n "${DISPLAY:-}" ] && [ -s "$WORK/xvfb.log" ]; then
+        echo "--- Xvfb on $DISPLAY:" >&2
+        cat "$WORK/xvfb.log" >&2
+    fi
     exit 1
 }
 
@@ -54,10 +58,14 @@ poll() {
 }
 
 start_x() {
+    # Servers that start together can race for one display number; one at a time here.
+    exec 4>"${TMPDIR:-/tmp}/glyphgrid-e2e-xvfb.lock"
+    flock -w 60 4 || fail "waited too long for other tests' X servers to start"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" \
-        >"$WORK/xvfb.log" 2>&1 &
+        >"$WORK/xvfb.log" 2>&1 4>&- &
     PIDS+=($!)
     poll 20 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    exec 4>&-
     export DISPLAY=:$(head -n 1 "$WORK/display")
 }
 
