@@ -2,7 +2,8 @@
 # measure.sh PROGRAM [RUNS]: start-up time and memory of the program under its own Xvfb.
 # Start-up: from just before exec to the moment the top-level window is viewable with the
 # title "$00/0", which the first paint sets; polled with xdotool in a tight loop, so the
-# figure includes up to one poll (a few ms) of lag. Memory: Private_Dirty from
+# figure includes up to one poll of lag (each poll is a new X client: about 50 ms of wall time
+# under Xvfb on the machine this was written on), an upper bound rather than an exact figure. Memory: Private_Dirty from
 # /proc/PID/smaps_rollup half a second after the window appeared. Prints each run, then the
 # median of each.
 set -euo pipefail
