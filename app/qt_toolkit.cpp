@@ -1,5 +1,6 @@
 #include "app/qt_toolkit.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -323,6 +324,8 @@ void QtToolkit::messageBox(std::string_view title, std::string_view text) {
     // Owned by the active window of this program, if one is active; exec() makes it modal.
     QMessageBox box(QMessageBox::NoIcon, fromUtf8(title), fromUtf8(text), QMessageBox::Ok,
                     QApplication::activeWindow());
+    // Some styles put an icon on the button too; the box shows text only.
+    box.button(QMessageBox::Ok)->setIcon(QIcon());
     box.exec();
 }
 
