@@ -87,6 +87,11 @@ void DrawingPass::bitRows(int x, int y, std::span<const std::uint8_t> rows, Rgb 
         }
         return;
     }
+    bitRowsClipped(x, y, rows, color);
+}
+
+void DrawingPass::bitRowsClipped(int x, int y, std::span<const std::uint8_t> rows, Rgb color) {
+    const auto count = static_cast<long long>(rows.size());
     for (long long k = 0; k < count; ++k) {
         const long long py = static_cast<long long>(y) + k;
         for (unsigned rest = rows[static_cast<std::size_t>(k)]; rest != 0; rest &= rest - 1) {

@@ -50,6 +50,7 @@ class DrawingPass {
 
   private:
     void fill(int x, int y, int w, int h, Rgb color);
+    void bitRowsClipped(int x, int y, std::span<const std::uint8_t> rows, Rgb color);
 
     RgbImage& image_;
     bool outline_ = false;
