@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "scripted_toolkit.h"
-#include "temp_dir.h"
+#include "support/temp_files.h"
 
 namespace glyphgrid {
 namespace {
@@ -16,12 +16,12 @@ namespace {
 using testing::canvasEvent;
 using testing::closeEvent;
 using testing::menuEvent;
-using testing::readFile;
+using testing::readBytes;
 using testing::ScriptedEvent;
 using testing::ScriptedKeys;
 using testing::ScriptedToolkit;
 using testing::TempDir;
-using testing::writeFile;
+using testing::writeBytes;
 using Log = std::vector<std::string>;
 
 // The file as the store writes it for the two keys.
@@ -53,7 +53,7 @@ struct Session {
         toolkit.script.assign(events.begin(), events.end());
         return app.run();
     }
-    std::string settings() const { return readFile(dir / "glgr.ini"); }
+    std::string settings() const { return readBytes(dir / "glgr.ini"); }
 };
 
 TEST(ChartAppStartUp, RunsInOrderAndSavesDefaultsOnFirstRun) {
@@ -109,7 +109,7 @@ TEST(ChartAppSettings, AreReadAtStartAndRewrittenWholeAtExit) {
         SCOPED_TRACE(c.name);
         Session r;
         if (c.before != nullptr) {
-            writeFile(r.dir / "glgr.ini", c.before);
+            writeBytes(r.dir / "glgr.ini", c.before);
         }
         EXPECT_EQ(r.run({closeEvent()}), 0);
         EXPECT_EQ(r.app.page, c.page);
@@ -125,7 +125,7 @@ TEST(ChartAppSettings, AreReadAtStartAndRewrittenWholeAtExit) {
 
 TEST(ChartAppSettings, LeavesExactlyTheFortyTwoBytesForEncodingOneHexnumOne) {
     Session r;
-    writeFile(r.dir / "glgr.ini", "[general]\nhexnum=1\nencoding=1\nextra=9\n[more]\nx=1\n");
+    writeBytes(r.dir / "glgr.ini", "[general]\nhexnum=1\nencoding=1\nextra=9\n[more]\nx=1\n");
     r.run({closeEvent()});
     const unsigned char expected[] = {
         0xEF, 0xBB, 0xBF, 0x0D, 0x0A, 0x5B, 0x67, 0x65, 0x6E, 0x65, 0x72, 0x61, 0x6C, 0x5D,
@@ -255,7 +255,7 @@ TEST(ChartAppFailure, WindowThatCannotOpenTouchesNoSettingsAndExitsWithOne) {
         Session r;
         const std::string before = "[general]\nencoding=2\n";
         if (fileExists) {
-            writeFile(r.dir / "glgr.ini", before);
+            writeBytes(r.dir / "glgr.ini", before);
         }
         r.toolkit.openFails = true;
         ::testing::internal::CaptureStderr();

@@ -13,14 +13,14 @@
 #include <optional>
 #include <string>
 
-#include "temp_dir.h"
+#include "support/temp_files.h"
 
 namespace glyphgrid {
 namespace {
 
-using testing::readFile;
+using testing::readBytes;
 using testing::TempDir;
-using testing::writeFile;
+using testing::writeBytes;
 
 // Sets (or, with nullopt, removes) environment variables and puts the old values back.
 class ScopedEnv {
@@ -146,16 +146,16 @@ TEST(GlyphgridProgram, WithoutDisplayPrintsOneLineExitsOneAndLeavesTheSettings) 
             SCOPED_TRACE(::testing::Message() << env << (fileExists ? ", with file" : ""));
             TempDir dir;
             if (fileExists) {
-                writeFile(dir / "glgr.ini", before);
+                writeBytes(dir / "glgr.ini", before);
             }
             EXPECT_EQ(runProgram(dir, env), 1);
-            const std::string err = readFile(dir / "err.txt");
+            const std::string err = readBytes(dir / "err.txt");
             EXPECT_TRUE(err.starts_with("glyphgrid: cannot open the window: ")) << err;
             EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-            EXPECT_EQ(readFile(dir / "out.txt"), "");
+            EXPECT_EQ(readBytes(dir / "out.txt"), "");
             EXPECT_EQ(std::filesystem::exists(dir / "glgr.ini"), fileExists);
             if (fileExists) {
-                EXPECT_EQ(readFile(dir / "glgr.ini"), before);
+                EXPECT_EQ(readBytes(dir / "glgr.ini"), before);
             }
         }
     }

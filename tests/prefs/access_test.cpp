@@ -10,7 +10,7 @@
 #include <string>
 
 #include "prefs/preference_file.h"
-#include "temp_files.h"
+#include "support/temp_files.h"
 
 namespace glyphgrid {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "prefs/preference_file.h"
-#include "temp_files.h"
+#include "support/temp_files.h"
 
 // Allocations fail once the budget is spent; a negative budget never runs out.
 static long allocationBudget = -1;

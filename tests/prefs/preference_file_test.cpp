@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "temp_files.h"
+#include "support/temp_files.h"
 
 namespace glyphgrid {
 namespace {

@@ -1,3 +1,4 @@
+// Scratch directories and byte-exact file helpers shared by the tests.
 #pragma once
 
 #include <sys/stat.h>
@@ -17,7 +18,7 @@ namespace glyphgrid::testing {
 class TempDir {
   public:
     TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "prefs-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "glyphgrid-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("mkdtemp failed");
         }
