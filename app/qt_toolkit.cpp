@@ -311,12 +311,6 @@ PointerPos QtToolkit::eventPointer() const {
                                                                            : PointerPos{};
 }
 
-void QtToolkit::setTitle(int window, std::string_view title) {
-    if (window_ != nullptr && window == windowId_) {
-        window_->setWindowTitle(fromUtf8(title));
-    }
-}
-
 void QtToolkit::messageBox(std::string_view title, std::string_view text) {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         return;

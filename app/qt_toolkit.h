@@ -47,7 +47,6 @@ class QtToolkit final : public Toolkit {
     std::int32_t eventType() const override { return current_.type; }
     PointerPos eventPointer() const override;
 
-    void setTitle(int window, std::string_view title) override;
     void messageBox(std::string_view title, std::string_view text) override;
     void setClipboardText(std::u16string_view text) override;
     void release() override;

@@ -59,7 +59,6 @@ class Toolkit {
     // The pointer position stored with a canvas event; (0, 0) for any other event.
     virtual PointerPos eventPointer() const = 0;
 
-    virtual void setTitle(int window, std::string_view title) = 0;
     // Modal box with one OK button and no icon; returns when it is closed.
     virtual void messageBox(std::string_view title, std::string_view text) = 0;
     // Replaces the clipboard's content with this Unicode text; does nothing if the clipboard

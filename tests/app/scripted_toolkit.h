@@ -75,19 +75,14 @@ class ScriptedToolkit final : public Toolkit {
         if (!script.empty()) {
             script.pop_front();
         }
-        started_ = true;
         return current_.code;
     }
     std::int32_t eventMenuId() const override { return current_.menuId; }
     std::int32_t eventControl() const override { return current_.control; }
     std::int32_t eventType() const override { return current_.type; }
     PointerPos eventPointer() const override {
-        return started_ && current_.code == kControlEvent && current_.control == 0
-                   ? current_.pointer
-                   : PointerPos{};
-    }
-    void setTitle(int window, std::string_view title) override {
-        add("setTitle " + std::to_string(window) + " " + std::string(title));
+        return current_.code == kControlEvent && current_.control == 0 ? current_.pointer
+                                                                       : PointerPos{};
     }
     void messageBox(std::string_view title, std::string_view text) override {
         add("messageBox '" + std::string(title) + "' '" + std::string(text) + "'");
@@ -124,7 +119,6 @@ class ScriptedToolkit final : public Toolkit {
 
     LoggingCanvas canvas_{*this};
     ScriptedEvent current_{0};  // none handed out yet
-    bool started_ = false;
 };
 
 // Answers each poll with the next scripted word, then with 0.
