@@ -111,31 +111,11 @@ std::string buildText(std::string_view source, const std::vector<PreferenceEntry
     const std::string_view equals = (options & kCompactEquals) ? "=" : " = ";
     const bool spacing = (options & kGroupSpacing) != 0;
 
-    // Size it first so that a large store costs one allocation.
-    std::size_t size = utf8Header ? kMark.size() + kLineEnd.size() : 0;
-    bool firstGroup = true;
-    for (const auto& e : entries) {
-        switch (e.kind) {
-            case EntryKind::Group:
-                size += e.name.size + 2 + (spacing && !firstGroup ? kLineEnd.size() : 0);
-                firstGroup = false;
-                break;
-            case EntryKind::Comment:
-                size += 2 + e.name.size;
-                break;
-            case EntryKind::Key:
-                size += e.name.size + equals.size() + e.value.size;
-                break;
-        }
-        size += kLineEnd.size();
-    }
-
     std::string text;
-    text.reserve(size);
     if (utf8Header) {
         text.append(kMark).append(kLineEnd);
     }
-    firstGroup = true;
+    bool firstGroup = true;
     for (const auto& e : entries) {
         switch (e.kind) {
             case EntryKind::Group:
