@@ -1,8 +1,8 @@
 #include "app/chart_app.h"
-#include "app/qt_toolkit.h"
+#include "platform_toolkit.h"  // the binding's, from its own folder
 
 int main() {
-    glyphgrid::QtToolkit toolkit;
+    glyphgrid::PlatformToolkit toolkit;
     glyphgrid::ChartApp app(toolkit, toolkit.escapeKey());
     return app.run();
 }

@@ -6,7 +6,7 @@
 #include <QTest>
 #include <QWindow>
 
-#include "app/qt_toolkit.h"
+#include "app/qt/qt_toolkit.h"
 #include "chart/chart_renderer.h"
 
 namespace glyphgrid {

@@ -7,19 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "app/toolkit.h"
+#include "app/queued_toolkit.h"
 
 namespace glyphgrid::testing {
 
-struct ScriptedEvent {
+struct ScriptedEvent : ToolkitEvent {
     explicit ScriptedEvent(std::int32_t code, std::int32_t menuId = 0, std::int32_t control = 0,
                            std::int32_t type = 0, PointerPos pointer = {})
-        : code(code), menuId(menuId), control(control), type(type), pointer(pointer) {}
-    std::int32_t code;
-    std::int32_t menuId;
-    std::int32_t control;
-    std::int32_t type;
-    PointerPos pointer;
+        : ToolkitEvent{code, menuId, control, type, pointer} {}
 };
 
 inline ScriptedEvent menuEvent(std::int32_t id) {
@@ -32,7 +27,7 @@ inline ScriptedEvent closeEvent() {
     return ScriptedEvent(kCloseEvent);
 }
 
-class ScriptedToolkit final : public Toolkit {
+class ScriptedToolkit final : public QueuedToolkit {
   public:
     bool openFails = false;
     std::deque<ScriptedEvent> script;  // after the last one, waits hand out the close event
@@ -69,20 +64,14 @@ class ScriptedToolkit final : public Toolkit {
     void showMenu(int menu, int window) override {
         add("showMenu " + std::to_string(menu) + " " + std::to_string(window));
     }
+    // Each wait delivers the next scripted event through the shared queue.
     std::int32_t waitEvent() override {
         add("wait");
-        current_ = script.empty() ? closeEvent() : script.front();
+        queue(script.empty() ? closeEvent() : script.front());
         if (!script.empty()) {
             script.pop_front();
         }
-        return current_.code;
-    }
-    std::int32_t eventMenuId() const override { return current_.menuId; }
-    std::int32_t eventControl() const override { return current_.control; }
-    std::int32_t eventType() const override { return current_.type; }
-    PointerPos eventPointer() const override {
-        return current_.code == kControlEvent && current_.control == 0 ? current_.pointer
-                                                                       : PointerPos{};
+        return QueuedToolkit::waitEvent();
     }
     void messageBox(std::string_view title, std::string_view text) override {
         add("messageBox '" + std::string(title) + "' '" + std::string(text) + "'");
@@ -97,6 +86,9 @@ class ScriptedToolkit final : public Toolkit {
         add("clipboard" + units);
     }
     void release() override { add("release"); }
+
+  protected:
+    std::int32_t handleSystemMessage() override { return 0; }  // never reached: waits queue first
 
   private:
     // Logs what the renderer does with the canvas: the title it sets and each finished pass.
@@ -118,7 +110,6 @@ class ScriptedToolkit final : public Toolkit {
     void add(std::string line) { log.push_back(std::move(line)); }
 
     LoggingCanvas canvas_{*this};
-    ScriptedEvent current_{0};  // none handed out yet
 };
 
 // Answers each poll with the next scripted word, then with 0.

@@ -1,5 +1,5 @@
 // The Qt binding on Qt's offscreen platform, driven by synthesised window-system input.
-#include "app/qt_toolkit.h"
+#include "app/qt/qt_toolkit.h"
 
 #include <gtest/gtest.h>
 

@@ -2,14 +2,12 @@
 // number it was created with; calls naming any other number fail or do nothing.
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 
-#include "app/escape_key.h"
-#include "app/toolkit.h"
+#include "app/qt/escape_key.h"
+#include "app/queued_toolkit.h"
 
 class QApplication;
 class QMenu;
@@ -23,7 +21,7 @@ inline constexpr std::int32_t kQtMessage = 0;
 class CanvasWidget;
 class MainWindow;
 
-class QtToolkit final : public Toolkit {
+class QtToolkit final : public QueuedToolkit {
   public:
     QtToolkit();
     ~QtToolkit() override;
@@ -41,12 +39,6 @@ class QtToolkit final : public Toolkit {
     void setMenuCheck(int menu, int id, bool checked) override;
     void showMenu(int menu, int window) override;
 
-    std::int32_t waitEvent() override;
-    std::int32_t eventMenuId() const override { return current_.menuId; }
-    std::int32_t eventControl() const override { return current_.control; }
-    std::int32_t eventType() const override { return current_.type; }
-    PointerPos eventPointer() const override;
-
     void messageBox(std::string_view title, std::string_view text) override;
     void setClipboardText(std::u16string_view text) override;
     void release() override;
@@ -58,20 +50,10 @@ class QtToolkit final : public Toolkit {
     // are created and after release().
     QWidget* windowWidget() const;
     QWidget* canvasWidget() const;
-    // How many events wait to be handed out, so tests can drain the queue without blocking.
-    std::size_t queuedEvents() const { return queue_.size(); }
-
-    // One queued toolkit event and its data.
-    struct Event {
-        std::int32_t code = kQtMessage;
-        std::int32_t menuId = 0;
-        std::int32_t control = 0;
-        std::int32_t type = 0;
-        PointerPos pointer;
-    };
 
   private:
-    void queue(const Event& event) { queue_.push_back(event); }
+    // Handles Qt's pending events, waiting for one if there are none.
+    std::int32_t handleSystemMessage() override;
 
     std::unique_ptr<QApplication> app_;  // first in, last out: the widgets need it
     EscapeKey escape_;
@@ -82,8 +64,6 @@ class QtToolkit final : public Toolkit {
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<MainWindow> window_;
     CanvasWidget* canvas_ = nullptr;  // owned by window_
-    std::deque<Event> queue_;
-    Event current_;
 };
 
 }  // namespace glyphgrid

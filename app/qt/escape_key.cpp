@@ -1,4 +1,4 @@
-#include "app/escape_key.h"
+#include "app/qt/escape_key.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

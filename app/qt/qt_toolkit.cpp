@@ -1,4 +1,4 @@
-#include "app/qt_toolkit.h"
+#include "app/qt/qt_toolkit.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "app/display_check.h"
+#include "app/qt/display_check.h"
 
 namespace glyphgrid {
 
@@ -56,7 +56,7 @@ void setWindowIcon(QWidget& window) {
 
 }  // namespace
 
-using Queue = std::function<void(const QtToolkit::Event&)>;
+using Queue = std::function<void(const ToolkitEvent&)>;
 
 class MainWindow final : public QWidget {
   public:
@@ -86,7 +86,7 @@ class MainWindow final : public QWidget {
     // The close box, Alt+F4 and the window menu only ask; the program decides.
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
-        QtToolkit::Event close;
+        ToolkitEvent close;
         close.code = kCloseEvent;
         queue_(close);
     }
@@ -160,7 +160,7 @@ class CanvasWidget final : public QWidget, public Canvas {
 
     void queueCanvasEvent(int type, const QMouseEvent* event) {
         const QPoint pixel = pixelAt(event);
-        QtToolkit::Event canvasEvent;
+        ToolkitEvent canvasEvent;
         canvasEvent.code = kControlEvent;
         canvasEvent.control = id_;
         canvasEvent.type = type;
@@ -213,7 +213,7 @@ bool QtToolkit::openWindow(int window, std::string_view title, int clientWidth, 
     escape_.watch();
 
     windowId_ = window;
-    window_ = std::make_unique<MainWindow>([this](const Event& event) { queue(event); });
+    window_ = std::make_unique<MainWindow>([this](const ToolkitEvent& event) { queue(event); });
     window_->setWindowTitle(fromUtf8(title));
     setWindowIcon(*window_);
     window_->setFixedSize(clientWidth, clientHeight);
@@ -230,8 +230,9 @@ bool QtToolkit::createCanvas(int canvas, int window, int x, int y, int width, in
         return false;
     }
     canvasId_ = canvas;
+    setPointerCanvas(canvas);
     canvas_ = new CanvasWidget(canvas, window_.get(), QRect(x, y, width, height),
-                               [this](const Event& event) { queue(event); });
+                               [this](const ToolkitEvent& event) { queue(event); });
     canvas_->show();
     return true;
 }
@@ -288,27 +289,16 @@ void QtToolkit::showMenu(int menu, int window) {
     }
     // Up and left by one pixel, so the item under the cursor is not the one at the corner.
     if (const QAction* chosen = menu_->exec(QCursor::pos() - QPoint(1, 1))) {
-        Event choice;
+        ToolkitEvent choice;
         choice.code = kMenuEvent;
         choice.menuId = chosen->data().toInt();
         queue(choice);
     }
 }
 
-std::int32_t QtToolkit::waitEvent() {
-    if (!queue_.empty()) {
-        current_ = queue_.front();
-        queue_.pop_front();
-        return current_.code;
-    }
-    current_ = {};
+std::int32_t QtToolkit::handleSystemMessage() {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return current_.code;
-}
-
-PointerPos QtToolkit::eventPointer() const {
-    return current_.code == kControlEvent && current_.control == canvasId_ ? current_.pointer
-                                                                           : PointerPos{};
+    return kQtMessage;
 }
 
 void QtToolkit::messageBox(std::string_view title, std::string_view text) {
@@ -338,8 +328,7 @@ void QtToolkit::release() {
     menu_.reset();
     canvas_ = nullptr;
     window_.reset();
-    queue_.clear();
-    current_ = {};
+    clearEvents();
 }
 
 QWidget* QtToolkit::windowWidget() const {

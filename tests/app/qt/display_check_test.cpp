@@ -1,5 +1,5 @@
 // The check that runs before Qt starts, and what the program does when it finds no display.
-#include "app/display_check.h"
+#include "app/qt/display_check.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

@@ -1,0 +1,27 @@
+#include "app/queued_toolkit.h"
+
+namespace glyphgrid {
+
+std::int32_t QueuedToolkit::waitEvent() {
+    if (!queue_.empty()) {
+        current_ = queue_.front();
+        queue_.pop_front();
+        return current_.code;
+    }
+    // Whatever the message queues becomes current only at a later wait.
+    current_ = {};
+    current_.code = handleSystemMessage();
+    return current_.code;
+}
+
+PointerPos QueuedToolkit::eventPointer() const {
+    return current_.code == kControlEvent && current_.control == pointerCanvas_ ? current_.pointer
+                                                                                : PointerPos{};
+}
+
+void QueuedToolkit::clearEvents() {
+    queue_.clear();
+    current_ = {};
+}
+
+}  // namespace glyphgrid

@@ -1,0 +1,53 @@
+// The event bookkeeping every binding shares: one first-in-first-out queue of toolkit events and
+// the current event with its data. A binding only turns system input into queued events and
+// handles one system message per wait.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+#include "app/toolkit.h"
+
+namespace glyphgrid {
+
+// One toolkit event and the data the shell may read while it is current.
+struct ToolkitEvent {
+    std::int32_t code = 0;
+    std::int32_t menuId = 0;   // menu events
+    std::int32_t control = 0;  // control events: the control's number and the event type
+    std::int32_t type = 0;
+    PointerPos pointer;  // canvas events: where the system message put the cursor
+};
+
+class QueuedToolkit : public Toolkit {
+  public:
+    // A queued event, oldest first; with none queued, the code handleSystemMessage() returns.
+    std::int32_t waitEvent() override;
+    std::int32_t eventMenuId() const final { return current_.menuId; }
+    std::int32_t eventControl() const final { return current_.control; }
+    std::int32_t eventType() const final { return current_.type; }
+    // (0, 0) unless the current event is an event of the canvas with this number.
+    PointerPos eventPointer() const final;
+
+    // How many events wait to be handed out, so tests can drain the queue without blocking.
+    std::size_t queuedEvents() const { return queue_.size(); }
+
+  protected:
+    void queue(const ToolkitEvent& event) { queue_.push_back(event); }
+    // Events of this canvas carry their pointer position; set when the canvas is created.
+    void setPointerCanvas(int canvas) { pointerCanvas_ = canvas; }
+    // Forgets every queued event and the current one, as at release.
+    void clearEvents();
+
+    // Waits for one system message, handles it (which may queue events) and returns its own
+    // number, which must be none of the toolkit's event codes.
+    virtual std::int32_t handleSystemMessage() = 0;
+
+  private:
+    std::deque<ToolkitEvent> queue_;
+    ToolkitEvent current_;
+    int pointerCanvas_ = 0;
+};
+
+}  // namespace glyphgrid
