@@ -11,36 +11,35 @@ namespace glyphgrid {
 
 namespace {
 
-// A glyph row is eight pixels, 24 bytes; masks and the fast path work on 32 (two 16-byte
-// vectors), whose last 8 bytes the mask leaves alone.
+// A glyph row is eight pixels, 24 bytes; masks and the fast path work on 32 (four 64-bit
+// words, which compilers turn into vector code), whose last 8 bytes the mask leaves alone.
 constexpr int kMaskBytes = 32;
 constexpr int kSlackPixels = 3;  // the 8 extra bytes reach into the next 3 pixels
 
-// For each row byte, 0xFF over the three bytes of every pixel whose bit is set.
-constexpr auto kBitRowMasks = [] {
+// For each row byte, 0x00 over the three bytes of every pixel whose bit is set and 0xFF over
+// the bytes to keep: AND-ing paints the set pixels black.
+constexpr auto kBitRowKeep = [] {
     std::array<std::array<std::uint8_t, kMaskBytes>, 256> masks{};
     for (int bits = 0; bits < 256; ++bits) {
+        masks[bits].fill(0xFF);
         for (int b = 0; b < 8; ++b) {
             if (bits & (0x80 >> b)) {
-                masks[bits][3 * b] = masks[bits][3 * b + 1] = masks[bits][3 * b + 2] = 0xFF;
+                masks[bits][3 * b] = masks[bits][3 * b + 1] = masks[bits][3 * b + 2] = 0;
             }
         }
     }
     return masks;
 }();
 
-using Vec16 = std::uint8_t __attribute__((vector_size(16)));
-
-void clearMasked(std::uint8_t* p, const std::array<std::uint8_t, kMaskBytes>& mask) {
-    Vec16 d0, d1, m0, m1;
-    std::memcpy(&d0, p, 16);
-    std::memcpy(&d1, p + 16, 16);
-    std::memcpy(&m0, mask.data(), 16);
-    std::memcpy(&m1, mask.data() + 16, 16);
-    d0 &= ~m0;
-    d1 &= ~m1;
-    std::memcpy(p, &d0, 16);
-    std::memcpy(p + 16, &d1, 16);
+void clearMasked(std::uint8_t* p, const std::array<std::uint8_t, kMaskBytes>& keep) {
+    for (int at = 0; at < kMaskBytes; at += 8) {
+        std::uint64_t pixels;
+        std::uint64_t kept;
+        std::memcpy(&pixels, p + at, 8);
+        std::memcpy(&kept, keep.data() + at, 8);
+        pixels &= kept;
+        std::memcpy(p + at, &pixels, 8);
+    }
 }
 
 }  // namespace
@@ -81,7 +80,7 @@ void DrawingPass::bitRows(int x, int y, std::span<const std::uint8_t> rows, Rgb 
                           static_cast<std::size_t>(x) * 3;
         for (std::uint8_t bits : rows) {
             if (bits != 0) {
-                clearMasked(p, kBitRowMasks[bits]);
+                clearMasked(p, kBitRowKeep[bits]);
             }
             p += stride;
         }
