@@ -14,6 +14,7 @@ constexpr int kWindow = 0;
 constexpr int kCanvas = 0;
 constexpr int kMenu = 0;
 constexpr const char* kSettingsGroup = "general";
+constexpr auto kDefaultPage = static_cast<std::int32_t>(kDefaultCodePage);
 
 }  // namespace
 
@@ -32,7 +33,7 @@ int ChartApp::run() {
 }
 
 bool ChartApp::startUp() {
-    page = static_cast<std::int32_t>(CodePage::Cp866);
+    page = kDefaultPage;
     hexnum = 0;
     margin = kChartMargin;
     if (!toolkit_.openWindow(kWindow, kAppTitle, margin + 256, kChartHeight)) {
@@ -86,13 +87,13 @@ void ChartApp::loadSettings() {
     PreferenceFile settings;
     if (settings.open(settingsPath_)) {
         settings.selectGroup(kSettingsGroup);
-        page = settings.readInt("encoding", static_cast<std::int32_t>(CodePage::Cp866));
+        page = settings.readInt("encoding", kDefaultPage);
         hexnum = settings.readInt("hexnum", 1);
         settings.close();
     }
     // Only three glyph tables exist; any other stored value would read past them.
     if (!isCodePage(page)) {
-        page = static_cast<std::int32_t>(CodePage::Cp866);
+        page = kDefaultPage;
     }
 }
 
