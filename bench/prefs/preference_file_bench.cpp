@@ -1,13 +1,20 @@
 // open + a few readInt + close of generated settings files, the way the program reads its own,
-// at two sizes: throughput should hold from 1 MB to 10 MB.
+// at two sizes: throughput should hold from 1 MB to 10 MB. Then the peak memory of opening
+// 64 MB files of the shortest lines, each in a fresh process (prefs_open_probe).
 
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
+
+extern char** environ;
 
 #include "prefs/preference_file.h"
 
@@ -52,6 +59,82 @@ void openReadClose(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
+// Runs the probe on path; fills before and after (kB) from its one line of output.
+bool probe(const std::filesystem::path& path, long& before, long& after) {
+    int out[2];
+    if (::pipe(out) != 0) {
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string program = PREFS_OPEN_PROBE;
+    std::string argument = path.string();
+    char* argv[] = {program.data(), argument.data(), nullptr};
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    char line[128] = {};
+    std::size_t got = 0;
+    for (ssize_t n;
+         got + 1 < sizeof line && (n = ::read(out[0], line + got, sizeof line - 1 - got)) > 0;) {
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(out[0]);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+        return false;
+    }
+    int result = 0;
+    return std::sscanf(line, "%ld %ld %d", &before, &after, &result) == 3 && result >= 0;
+}
+
+// Peak resident memory of opening 64 MB made of one short line repeated, against the file's size.
+void openPeakMemory(benchmark::State& state, std::string_view line) {
+    constexpr std::size_t kSize = std::size_t{64} << 20;
+    std::string dir = (std::filesystem::temp_directory_path() / "prefs-bench-XXXXXX").string();
+    if (::mkdtemp(dir.data()) == nullptr) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    const auto path = std::filesystem::path(dir) / "glgr.ini";
+    {
+        std::string chunk;
+        while (chunk.size() < (std::size_t{1} << 20)) {
+            chunk.append(line);
+        }
+        std::ofstream file(path, std::ios::binary);
+        for (std::size_t done = 0; done < kSize; done += chunk.size()) {
+            file.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        }
+    }
+    long before = 0;
+    long after = 0;
+    for (auto _ : state) {
+        if (!probe(path, before, after)) {
+            state.SkipWithError("the probe failed");
+            break;
+        }
+    }
+    const double fileMb = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
+    state.counters["file_MB"] = fileMb;
+    state.counters["start_MB"] = static_cast<double>(before) / 1024;
+    state.counters["peak_MB"] = static_cast<double>(after) / 1024;
+    state.counters["x_size"] = static_cast<double>(after - before) / 1024 / fileMb;
+    std::filesystem::remove_all(dir);
+}
+
 }  // namespace
 
 BENCHMARK(openReadClose)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openPeakMemory, nul_bytes, std::string_view("\0", 1))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openPeakMemory, equals_lf, "=\n")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openPeakMemory, a_lf, "a\n")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openPeakMemory, latin1_lf, "\xE9\n")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
