@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "prefs/file_access.h"
+#include "prefs/locked_file.h"
 #include "prefs/preference_text.h"
 
 namespace glyphgrid {

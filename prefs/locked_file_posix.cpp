@@ -1,4 +1,5 @@
-#include "prefs/file_access.h"
+// The POSIX file layer: descriptors, with flock for the hold on a file.
+#include "prefs/locked_file.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 namespace glyphgrid {
 namespace {
@@ -34,17 +34,11 @@ bool lock(int fd, int operation) noexcept {
     return rc == 0;
 }
 
-}  // namespace
-
-LockedFile::LockedFile(LockedFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-
-LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
-    if (this != &other) {
-        close();
-        fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
+int fdOf(LockedFile::NativeHandle handle) noexcept {
+    return static_cast<int>(handle);
 }
+
+}  // namespace
 
 LockedFile LockedFile::openForUpdate(const std::filesystem::path& path) {
     int fd = openRegular(path, O_RDWR);
@@ -52,7 +46,7 @@ LockedFile LockedFile::openForUpdate(const std::filesystem::path& path) {
         ::close(fd);
         fd = -1;
     }
-    return LockedFile(fd);
+    return LockedFile(fd);  // -1 is kNoHandle
 }
 
 LockedFile LockedFile::openForReading(const std::filesystem::path& path) {
@@ -60,7 +54,7 @@ LockedFile LockedFile::openForReading(const std::filesystem::path& path) {
     if (fd >= 0) {
         lock(fd, LOCK_SH);  // best effort: a holder for update leaves us reading unlocked
     }
-    return LockedFile(fd);
+    return LockedFile(fd);  // -1 is kNoHandle
 }
 
 LockedFile LockedFile::createForUpdate(const std::filesystem::path& path) {
@@ -73,12 +67,12 @@ LockedFile LockedFile::createForUpdate(const std::filesystem::path& path) {
         ::close(fd);
         return LockedFile();
     }
-    return LockedFile(fd);
+    return LockedFile(fd);  // -1 is kNoHandle
 }
 
 std::optional<std::uint64_t> LockedFile::size() const noexcept {
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || st.st_size < 0) {
+    if (!isOpen() || ::fstat(fdOf(handle_), &st) != 0 || st.st_size < 0) {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(st.st_size);
@@ -86,8 +80,8 @@ std::optional<std::uint64_t> LockedFile::size() const noexcept {
 
 std::size_t LockedFile::read(std::span<char> buffer) noexcept {
     std::size_t done = 0;
-    while (fd_ >= 0 && done < buffer.size()) {
-        ssize_t n = ::read(fd_, buffer.data() + done, buffer.size() - done);
+    while (isOpen() && done < buffer.size()) {
+        ssize_t n = ::read(fdOf(handle_), buffer.data() + done, buffer.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -100,12 +94,12 @@ std::size_t LockedFile::read(std::span<char> buffer) noexcept {
 }
 
 bool LockedFile::rewind() noexcept {
-    return fd_ >= 0 && ::lseek(fd_, 0, SEEK_SET) == 0;
+    return isOpen() && ::lseek(fdOf(handle_), 0, SEEK_SET) == 0;
 }
 
 void LockedFile::write(std::string_view data) noexcept {
-    while (fd_ >= 0 && !data.empty()) {
-        ssize_t n = ::write(fd_, data.data(), data.size());
+    while (isOpen() && !data.empty()) {
+        ssize_t n = ::write(fdOf(handle_), data.data(), data.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -117,17 +111,17 @@ void LockedFile::write(std::string_view data) noexcept {
 }
 
 bool LockedFile::truncateHere() noexcept {
-    if (fd_ < 0) {
+    if (!isOpen()) {
         return false;
     }
-    off_t here = ::lseek(fd_, 0, SEEK_CUR);
-    return here >= 0 && ::ftruncate(fd_, here) == 0;
+    off_t here = ::lseek(fdOf(handle_), 0, SEEK_CUR);
+    return here >= 0 && ::ftruncate(fdOf(handle_), here) == 0;
 }
 
 void LockedFile::close() noexcept {
-    if (fd_ >= 0) {
-        ::close(fd_);  // releases the flock with the last descriptor of the open file
-        fd_ = -1;
+    if (isOpen()) {
+        ::close(fdOf(handle_));  // releases the flock with the last descriptor of the open file
+        handle_ = kNoHandle;
     }
 }
 
