@@ -9,7 +9,7 @@
 
 namespace glyphgrid {
 
-inline constexpr const char* kAppTitle = "Glyphgrid 1.1 by Marrowfen";
+inline constexpr const char* kAppTitle = "Glyphgrid " GLYPHGRID_VERSION " by Marrowfen";
 inline constexpr const char* kSettingsFile = "glgr.ini";
 
 // Menu item identifiers besides the code pages 0-2.

@@ -1,14 +1,21 @@
 # Sourced by the scripts beside it: installs the Debian packages a step needs, when missing.
 # As root it runs apt-get; otherwise it prints the one line to run and stops.
 
-# Build and unit tests.
-GLYPHGRID_BUILD_PACKAGES=(cmake make g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-qpa-plugins libgl-dev libxcb1-dev fonts-dejavu-core)
+# The program alone: what debian/control's Build-Depends name for the build itself.
+GLYPHGRID_BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libxcb1-dev)
+# The tests that need no display (the "unit" label), and the benchmarks.
+GLYPHGRID_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
+    desktop-file-utils appstream groff-base man-db)
 # Fuzzing (libFuzzer comes with clang's runtime).
 GLYPHGRID_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # A real X server and the clients that drive it.
-GLYPHGRID_X_PACKAGES=(xvfb xauth xdotool xclip imagemagick x11-utils desktop-file-utils
-    tesseract-ocr tesseract-ocr-eng)
+GLYPHGRID_X_PACKAGES=(xvfb xauth xdotool xclip imagemagick x11-utils tesseract-ocr
+    tesseract-ocr-eng)
+# Building and checking the Debian package.
+GLYPHGRID_DEB_PACKAGES=(debhelper dpkg-dev lintian)
+
+# How many build and test jobs to run: GLYPHGRID_JOBS, else one per core.
+glyphgrid_jobs() { echo "${GLYPHGRID_JOBS:-$(nproc)}"; }
 
 glyphgrid_require() {
     local missing=() p

@@ -1,30 +1,33 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once in a normal build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the fuzzer for a bounded time. Warnings are errors.
+# Builds everything and runs every test: once in the test build (which also builds and checks
+# the Debian package), once under AddressSanitizer and UndefinedBehaviorSanitizer, then the
+# fuzzer for a bounded time. Warnings are errors. The configurations are in CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-glyphgrid_require "${GLYPHGRID_BUILD_PACKAGES[@]}" "${GLYPHGRID_FUZZ_PACKAGES[@]}" \
-    "${GLYPHGRID_X_PACKAGES[@]}"
+glyphgrid_require "${GLYPHGRID_BUILD_PACKAGES[@]}" "${GLYPHGRID_TEST_PACKAGES[@]}" \
+    "${GLYPHGRID_FUZZ_PACKAGES[@]}" "${GLYPHGRID_X_PACKAGES[@]}" "${GLYPHGRID_DEB_PACKAGES[@]}"
+jobs=$(glyphgrid_jobs)
 
-jobs=$(nproc)
-export QT_QPA_PLATFORM=offscreen
-export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
-export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# A test without one of these labels would be left out of every selection a packager makes.
+check_labels() {
+    local unlabelled
+    unlabelled=$(ctest --preset "$1" -N -LE '^(unit|x11|wayland|wine|ocr|package)$' |
+        grep -E '^ *Test +#' || true)
+    [ -z "$unlabelled" ] || { echo "tests without a label:" >&2; echo "$unlabelled" >&2; exit 1; }
+}
 
-echo "== normal build"
-cmake -S . -B build/test -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLYPHGRID_WERROR=ON >/dev/null
-cmake --build build/test -j "$jobs"
-ctest --test-dir build/test --output-on-failure -j "$jobs"
+echo "== test build"
+cmake --preset test >/dev/null
+cmake --build --preset test -j "$jobs"
+check_labels test
+ctest --preset test -j "$jobs"
 
 echo "== sanitizer build"
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DGLYPHGRID_WERROR=ON -DGLYPHGRID_SANITIZE=ON \
-    -DGLYPHGRID_BENCH=OFF >/dev/null
-cmake --build build/asan -j "$jobs"
-ctest --test-dir build/asan --output-on-failure -j "$jobs"
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j "$jobs"
+ctest --preset sanitize -j "$jobs"
 
-if [ -f tests/fuzz/run.sh ]; then
-    echo "== fuzzing"
-    bash tests/fuzz/run.sh build/fuzz
-fi
+echo "== fuzzing"
+bash tests/fuzz/run.sh
 echo "== all tests passed"

@@ -6,7 +6,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QFile>
+#include <QDir>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
@@ -43,11 +43,9 @@ NoCanvas noCanvas;
 // (none in a build without them, such as the tests).
 void setWindowIcon(QWidget& window) {
     QIcon icon;
-    for (const char* size : {"16", "32", "48"}) {
-        const QString file = QStringLiteral(":/glyphgrid/glyphgrid-%1.png").arg(size);
-        if (QFile::exists(file)) {
-            icon.addFile(file);
-        }
+    const QDir resources(QStringLiteral(":/glyphgrid"));
+    for (const QString& name : resources.entryList({QStringLiteral("glyphgrid-*.png")})) {
+        icon.addFile(resources.filePath(name));
     }
     if (!icon.isNull()) {
         window.setWindowIcon(icon);

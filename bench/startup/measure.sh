@@ -16,7 +16,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(realpath -m "${2:-$root/build/startup-release}")
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DGLYPHGRID_TESTS=OFF >/dev/null
+    (cd "$root" && cmake --preset release -B "$build" -DGLYPHGRID_BENCH=ON >/dev/null)
 fi
 # Anything but Release would measure a different program from the one that ships.
 if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt"; then

@@ -60,7 +60,7 @@ TEST(ChartAppStartUp, RunsInOrderAndSavesDefaultsOnFirstRun) {
     Session r;
     EXPECT_EQ(r.run({closeEvent()}), 0);
     const Log expected = {
-        "openWindow 0 'Glyphgrid 1.1 by Marrowfen' 264x256",
+        "openWindow 0 'Glyphgrid " GLYPHGRID_VERSION " by Marrowfen' 264x256",
         "createCanvas 0 in 0 at 0,0 264x256",
         "title $00/0",
         "pass",
@@ -153,7 +153,7 @@ TEST(ChartAppMenu, AboutShowsTheBoxAndOtherIdentifiersDoNothing) {
     Session about;
     about.run({menuEvent(4), closeEvent()});
     EXPECT_EQ(afterStartUp(about.toolkit.log),
-              (Log{"wait", "messageBox 'About' 'Glyphgrid 1.1 by Marrowfen'"}));
+              (Log{"wait", "messageBox 'About' 'Glyphgrid " GLYPHGRID_VERSION " by Marrowfen'"}));
 
     for (const int id : {3, 5, -1, 13100}) {
         SCOPED_TRACE(id);
@@ -263,7 +263,8 @@ TEST(ChartAppFailure, WindowThatCannotOpenTouchesNoSettingsAndExitsWithOne) {
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, 1);
         EXPECT_EQ(r.toolkit.log,
-                  (Log{"openWindow 0 'Glyphgrid 1.1 by Marrowfen' 264x256", "release"}));
+                  (Log{"openWindow 0 'Glyphgrid " GLYPHGRID_VERSION " by Marrowfen' 264x256",
+                       "release"}));
         EXPECT_NE(err.find("no display here"), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_TRUE(err.ends_with("\n"));

@@ -10,12 +10,12 @@ case_title() {
     start_x
     start_app
     expect_chart 1 0 0
-    # The program's icon rides on the window, in all three sizes.
-    local icon
+    # The program's icon rides on the window, in every size up to 128 px.
+    local icon size want=
+    for size in 16 32 48 64 128; do want+="Icon ($size x $size) "; done
     icon=$(x xprop -id "$WIN" _NET_WM_ICON | { grep -o 'Icon ([0-9]* x [0-9]*)' || true; } |
-        sort -u | tr '\n' ' ')
-    [ "$icon" = "Icon (16 x 16) Icon (32 x 32) Icon (48 x 48) " ] ||
-        fail "window icons: '$icon'"
+        sort -uV | tr '\n' ' ')
+    [ "$icon" = "$want" ] || fail "window icons: '$icon'"
 
     # Entering the window repaints nothing. A click without moving copies the cell, and once
     # the clipboard shows it, the entering move has been handled too.
@@ -106,7 +106,7 @@ case_about() {
         x import -window "$box" "$WORK/about.png" 2>/dev/null &&
             x convert "$WORK/about.png" -scale 300% "$WORK/about3.png" &&
             x tesseract "$WORK/about3.png" - 2>/dev/null >"$WORK/about.txt" &&
-            grep -qx 'Glyphgrid 1.1 by Marrowfen' "$WORK/about.txt"
+            grep -qxF "Glyphgrid $GLYPHGRID_VERSION by Marrowfen" "$WORK/about.txt"
     }
     poll 10 read_box || fail "the About box reads: $(cat "$WORK/about.txt" 2>/dev/null)"
 

@@ -1,6 +1,7 @@
 # Sourced by the end-to-end cases. Gives each case its own X server and working directory, runs
 # the program under them, and ends every process it started however the case ends.
-# Needs GLYPHGRID (the program), SNAPSHOT (glyphgrid-snapshot) and SEND_CLOSE in the environment.
+# Needs GLYPHGRID (the program), SNAPSHOT (glyphgrid-snapshot) and SEND_CLOSE in the environment;
+# the About case also GLYPHGRID_VERSION.
 set -euo pipefail
 : "${GLYPHGRID:?}" "${SNAPSHOT:?}" "${SEND_CLOSE:?}"
 

@@ -1,17 +1,15 @@
 #!/usr/bin/env bash
-# Builds the preference-file fuzzer in its own clang tree (argument: the build directory) and
-# runs it for a bounded time from a scratch copy of the committed seeds. Exits non-zero on any
-# crash, sanitizer report or property failure; the failing input is kept in BUILD/artifacts.
+# Builds the preference-file fuzzer in its own clang tree (the fuzz preset, build/fuzz) and runs
+# it for a bounded time from a scratch copy of the committed seeds. Exits non-zero on any crash,
+# sanitizer report or property failure; the failing input is kept in build/fuzz/artifacts.
 set -euo pipefail
-build=${1:-build/fuzz}
 seconds=${FUZZ_SECONDS:-30}
 cd "$(dirname "$0")/../.."
+. scripts/deps.sh
+build=build/fuzz
 
-CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DGLYPHGRID_WERROR=ON \
-    -DGLYPHGRID_FUZZ=ON -DGLYPHGRID_APP=OFF -DGLYPHGRID_TESTS=OFF -DGLYPHGRID_BENCH=OFF \
-    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all" \
-    >/dev/null
-cmake --build "$build" -j "$(nproc)" --target prefs_fuzz
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(glyphgrid_jobs)"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

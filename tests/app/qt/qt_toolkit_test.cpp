@@ -355,9 +355,9 @@ TEST_F(QtToolkitTest, AboutBoxIsModalWithOneOkButtonAndNoIcon) {
         ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
         box->button(QMessageBox::Ok)->click();
     });
-    toolkit.messageBox("About", "Glyphgrid 1.1 by Marrowfen");
+    toolkit.messageBox("About", "Glyphgrid " GLYPHGRID_VERSION " by Marrowfen");
     EXPECT_EQ(title, "About");
-    EXPECT_EQ(text, "Glyphgrid 1.1 by Marrowfen");
+    EXPECT_EQ(text, "Glyphgrid " GLYPHGRID_VERSION " by Marrowfen");
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(buttons, 1);
     EXPECT_TRUE(modal);

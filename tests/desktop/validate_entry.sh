@@ -5,7 +5,9 @@ set -euo pipefail
 entry=$1
 report=$(desktop-file-validate "$entry" 2>&1) || { echo "$report" >&2; exit 1; }
 [ -z "$report" ] || { echo "desktop-file-validate: $report" >&2; exit 1; }
-for line in Type=Application Name=Glyphgrid Exec=glyphgrid Icon=glyphgrid Terminal=false; do
+# The icon carries the entry's own name, the program's AppStream id.
+for line in Type=Application Name=Glyphgrid Exec=glyphgrid "Icon=$(basename "$entry" .desktop)" \
+    Terminal=false; do
     grep -qx "$line" "$entry" || { echo "missing: $line" >&2; exit 1; }
 done
 grep -qE '^Comment=.+' "$entry" || { echo "missing: Comment" >&2; exit 1; }
