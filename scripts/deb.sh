@@ -11,7 +11,7 @@ out=$(realpath -m "${1:-$here}")
 glyphgrid_require "${GLYPHGRID_BUILD_PACKAGES[@]}" "${GLYPHGRID_DEB_PACKAGES[@]}"
 case " ${DEB_BUILD_OPTIONS:-} " in
 *" nocheck "*) ;;
-*) glyphgrid_require libgtest-dev appstream desktop-file-utils groff-base man-db ;;
+*) glyphgrid_require "${GLYPHGRID_UNIT_PACKAGES[@]}" ;;
 esac
 
 version=$(sed -n 's/^project(glyphgrid VERSION \([0-9][0-9.]*\)[ )].*/\1/p' "$here/CMakeLists.txt")

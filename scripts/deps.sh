@@ -2,10 +2,12 @@
 # As root it runs apt-get; otherwise it prints the one line to run and stops.
 
 # The program alone: what debian/control's Build-Depends name for the build itself.
-GLYPHGRID_BUILD_PACKAGES=(cmake make g++ pkg-config qt6-base-dev libxcb1-dev)
-# The tests that need no display (the "unit" label), and the benchmarks.
-GLYPHGRID_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core
-    desktop-file-utils appstream groff-base man-db)
+GLYPHGRID_BUILD_PACKAGES=(cmake make g++ pkgconf qt6-base-dev libxcb1-dev)
+# The tests that need no display (the "unit" label): debian/control's <!nocheck> ones.
+GLYPHGRID_UNIT_PACKAGES=(libgtest-dev appstream desktop-file-utils groff-base man-db)
+# All tests and the benchmarks.
+GLYPHGRID_TEST_PACKAGES=("${GLYPHGRID_UNIT_PACKAGES[@]}" libgmock-dev libbenchmark-dev
+    fonts-dejavu-core)
 # Fuzzing (libFuzzer comes with clang's runtime).
 GLYPHGRID_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # A real X server and the clients that drive it.
