@@ -203,6 +203,8 @@ bool QtToolkit::openWindow(int window, std::string_view title, int clientWidth, 
             argc = 3;
         }
         app_ = std::make_unique<QApplication>(argc, argv);
+        // Wayland compositors match the window to its desktop entry by this name.
+        QGuiApplication::setDesktopFileName(QStringLiteral(GLYPHGRID_APP_ID));
         // display.probe closes here, now that Qt holds its own connection.
     } else if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
         openFailure_ = "the running Qt application has no widgets";

@@ -16,6 +16,11 @@ case_title() {
     icon=$(x xprop -id "$WIN" _NET_WM_ICON | { grep -o 'Icon ([0-9]* x [0-9]*)' || true; } |
         sort -uV | tr '\n' ' ')
     [ "$icon" = "$want" ] || fail "window icons: '$icon'"
+    # Desktops find the window's menu entry, and so its name and icon, by its class.
+    local class
+    class=$(sed -n 's/^StartupWMClass=//p' "$DESKTOP_ENTRY")
+    x xprop -id "$WIN" WM_CLASS | grep -qF "\"$class\"" ||
+        fail "WM_CLASS $(x xprop -id "$WIN" WM_CLASS) lacks the entry's '$class'"
 
     # Entering the window repaints nothing. A click without moving copies the cell, and once
     # the clipboard shows it, the entering move has been handled too.
