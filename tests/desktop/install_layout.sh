@@ -27,7 +27,8 @@ fi
 [ -x "$prefix/bin/glyphgrid" ] || { echo "bin/glyphgrid is not executable" >&2; exit 1; }
 cmp "$desktop/$id.desktop" "$prefix/share/applications/$id.desktop"
 for size in $sizes; do
-    cmp "$desktop/icons/glyphgrid-$size.png" "$prefix/share/icons/hicolor/${size}x$size/apps/$id.png"
+    cmp "$desktop/icons/glyphgrid-$size.png" \
+        "$prefix/share/icons/hicolor/${size}x$size/apps/$id.png"
 done
 cmp "$desktop/icons/glyphgrid.svg" "$prefix/share/icons/hicolor/scalable/apps/$id.svg"
 

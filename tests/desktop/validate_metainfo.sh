@@ -14,4 +14,5 @@ if grep -qE '^[EW]: ' <<<"$report"; then
 fi
 # The first release listed is the newest.
 newest=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1 | cut -d'"' -f2)
-[ "$newest" = "$version" ] || { echo "FAIL: newest release is '$newest', not $version" >&2; exit 1; }
+[ "$newest" = "$version" ] ||
+    { echo "FAIL: newest release is '$newest', not $version" >&2; exit 1; }

@@ -7,16 +7,16 @@ src=$1 out=$2 version=$3 id=$4
 shift 4
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# What the package build is given is what a fresh machine is given, less the compiler and make
-# that every Debian build has.
+# Build-Depends name what scripts/deps.sh gives a fresh machine for the build and the unit
+# tests, less make and the compiler, which every Debian build has.
 . "$src/scripts/deps.sh"
-wanted=$(printf '%s\n' debhelper "${GLYPHGRID_BUILD_PACKAGES[@]}" "${GLYPHGRID_UNIT_PACKAGES[@]}" |
-    grep -vxE 'make|g\+\+' | sort)
+wanted=$(printf '%s\n' debhelper "${GLYPHGRID_BUILD_PACKAGES[@]}" \
+    "${GLYPHGRID_UNIT_PACKAGES[@]}" | grep -vxE 'make|g\+\+' | sort)
 declared=$(sed -n '/^Build-Depends:/,/^[A-Z]/p' "$src/debian/control" | grep -v '^Standards' |
     sed 's/^Build-Depends://' | tr ',' '\n' | sed 's/[(<].*//; s/ //g; /^$/d' |
     sed 's/^debhelper-compat$/debhelper/' | sort)
-[ "$wanted" = "$declared" ] ||
-    fail "Build-Depends differ from scripts/deps.sh:$(echo; diff <(echo "$wanted") <(echo "$declared"))"
+[ "$wanted" = "$declared" ] || fail "Build-Depends differ from scripts/deps.sh:$(echo
+    diff <(echo "$wanted") <(echo "$declared"))"
 
 rm -rf "$out"
 mkdir -p "$out"
