@@ -28,8 +28,7 @@ int ChartApp::run() {
         return 1;
     }
     loop();
-    shutDown();
-    return 0;
+    return shutDown() ? 0 : 1;
 }
 
 bool ChartApp::startUp() {
@@ -62,9 +61,10 @@ void ChartApp::loop() {
     } while (lastEvent != kCloseEvent);
 }
 
-void ChartApp::shutDown() {
-    saveSettings();
+bool ChartApp::shutDown() {
+    const bool saved = saveSettings();
     toolkit_.release();
+    return saved;
 }
 
 void ChartApp::repaint() {
@@ -97,14 +97,20 @@ void ChartApp::loadSettings() {
     }
 }
 
-void ChartApp::saveSettings() {
+bool ChartApp::saveSettings() {
     PreferenceFile settings;
-    if (settings.create(settingsPath_)) {
+    bool saved = settings.create(settingsPath_);
+    if (saved) {
         settings.selectGroup(kSettingsGroup);
         settings.writeInt("encoding", page);
         settings.writeInt("hexnum", hexnum);
-        settings.close();
+        saved = settings.close();
     }
+    if (!saved) {
+        std::cerr << "glyphgrid: cannot save " << settingsPath_.string() << ": "
+                  << settings.lastError().message() << '\n';
+    }
+    return saved;
 }
 
 void ChartApp::updateCheckMarks() {

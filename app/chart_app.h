@@ -22,7 +22,8 @@ class ChartApp {
 
     // Start-up, event loop until the window is closed or Escape is pressed, then the settings
     // are saved and the toolkit released. Returns 0; 1 if the window could not be opened, after
-    // one line on stderr and without touching the settings file.
+    // one line on stderr and without touching the settings file; 1 if the settings could not
+    // be saved, after one line on stderr naming the file and the cause.
     int run();
 
     // The program's state, readable after run().
@@ -35,12 +36,12 @@ class ChartApp {
   private:
     bool startUp();
     void loop();
-    void shutDown();
+    bool shutDown();
 
     void repaint();
     void buildMenu();
     void loadSettings();
-    void saveSettings();
+    bool saveSettings();
     void updateCheckMarks();
     bool escapePressed();
     void onMenu(std::int32_t id);

@@ -20,6 +20,7 @@ PreferenceFile::~PreferenceFile() {
 
 bool PreferenceFile::open(const std::filesystem::path& path, std::uint32_t options) {
     close();
+    lastError_.clear();
     try {
         LockedFile file = LockedFile::openForUpdate(path);
         bool readOnly = false;
@@ -83,12 +84,13 @@ bool PreferenceFile::load(LockedFile& file) {
 
 bool PreferenceFile::create(const std::filesystem::path& path, std::uint32_t options) {
     close();
-    file_ = LockedFile::createForUpdate(path);
+    file_ = LockedFile::createForUpdate(path, lastError_);
     if (!file_.isOpen()) {
         return false;
     }
     utf8Header_ = true;
     options_ = options;
+    created_ = true;
     return true;
 }
 
@@ -196,22 +198,23 @@ PreferenceLine PreferenceFile::line(std::size_t i) const noexcept {
     return {e.kind, textOf(text_, e.name), textOf(text_, e.value)};
 }
 
-void PreferenceFile::close() {
+bool PreferenceFile::close() {
+    std::error_code error;
     if (modified_ && !readOnly_ && !file_.isOpen() && path_) {
-        file_ = LockedFile::createForUpdate(*path_);
+        file_ = LockedFile::createForUpdate(*path_, error);
     }
-    if (modified_ && !readOnly_ && file_.isOpen()) {
+    if ((modified_ || created_) && !readOnly_ && file_.isOpen()) {
         try {
-            std::string text = buildText(text_, entries_, utf8Header_, options_);
-            if (file_.rewind()) {
-                file_.write(text);
-                file_.truncateHere();
-            }
+            error = file_.replace(modified_ ? buildText(text_, entries_, utf8Header_, options_)
+                                            : std::string());
         } catch (const std::bad_alloc&) {
             // Nothing written: the file keeps its content.
+            error = std::make_error_code(std::errc::not_enough_memory);
         }
     }
     reset();
+    lastError_ = error;
+    return !error;
 }
 
 void PreferenceFile::reset() noexcept {
@@ -223,6 +226,7 @@ void PreferenceFile::reset() noexcept {
     pendingGroup_.reset();
     modified_ = false;
     readOnly_ = false;
+    created_ = false;
     utf8Header_ = false;
     options_ = 0;
 }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "prefs/locked_file.h"
@@ -22,8 +23,10 @@ struct PreferenceLine {
 };
 
 // An INI-style settings file held as its list of lines: groups "[name]", comments "; text" and
-// keys "name = value". Written back whole at close, with CR LF line ends. Group names and keys
-// match with only ASCII letters case-folded. Nothing throws out of it; failures are results.
+// keys "name = value". Written back whole at close, with CR LF line ends, by replacing the file
+// (LockedFile::replace), so that a save either happens whole or leaves the old file as it was.
+// Group names and keys match with only ASCII letters case-folded. Nothing throws out of it;
+// failures are results.
 class PreferenceFile {
   public:
     enum Option : std::uint32_t { CompactEquals = 1, GroupSpacing = 2 };
@@ -38,8 +41,10 @@ class PreferenceFile {
     // all; the path is then kept so that a close after writes creates the file. Also false, with
     // the object left closed, when the text does not fit in memory or is 4 GiB or more.
     bool open(const std::filesystem::path& path, std::uint32_t options = 0);
-    // Closes, then creates the file or empties it at once. Returns false, leaving the object
-    // closed and an existing file untouched, when it cannot be created, emptied or locked.
+    // Closes, then creates the file when missing and holds it for update; an existing file keeps
+    // its content until close replaces it, with no lines but those written by then. Returns
+    // false, leaving the object closed and an existing file untouched, when it cannot be
+    // created, opened for writing or locked; lastError() then gives the cause.
     bool create(const std::filesystem::path& path, std::uint32_t options = 0);
     // Selects the first group of that name, or the top section for "". Returns false when closed
     // or not found; a name not found is kept and the next write appends it as a new group.
@@ -51,9 +56,15 @@ class PreferenceFile {
     // Sets the key in the selected group, adding it at the end of the group when missing.
     // Does nothing when closed or out of memory.
     void writeInt(std::string_view key, std::int32_t value);
-    // Writes all lines back if anything was written and the file is not read-only, then closes.
-    // Failures are not reported; the object is closed afterwards in every case.
-    void close();
+    // Writes all lines back if anything was written and the file is not read-only, and always
+    // after create (no writes then leave an empty file); then closes. The object is closed
+    // afterwards in every case. Returns false when that save failed, with the cause in
+    // lastError(); the file then keeps its old content, unless only the last step failed
+    // (LockedFile::replace). Changes to a read-only store are dropped without a failure.
+    bool close();
+    // Why the last create or close returned false; empty after one that succeeded. open and
+    // create report only their own outcome, not that of the close they begin with.
+    std::error_code lastError() const noexcept { return lastError_; }
 
     // The number of lines held (groups, comments, keys) with every change so far; 0 when closed.
     std::size_t lineCount() const noexcept { return entries_.size(); }
@@ -78,8 +89,10 @@ class PreferenceFile {
     std::optional<std::string> pendingGroup_;
     bool modified_ = false;
     bool readOnly_ = false;
+    bool created_ = false;  // by create: close replaces the old content, written or not
     bool utf8Header_ = false;
     std::uint32_t options_ = 0;
+    std::error_code lastError_;
 };
 
 }  // namespace glyphgrid

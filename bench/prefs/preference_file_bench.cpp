@@ -1,6 +1,6 @@
 // open + a few readInt + close of generated settings files, the way the program reads its own,
-// at two sizes: throughput should hold from 1 MB to 10 MB. Then the peak memory of opening
-// 64 MB files of the shortest lines, each in a fresh process (prefs_open_probe).
+// at two sizes: throughput should hold from 1 MB to 10 MB. The save at exit. Then the peak memory
+// of opening 64 MB files of the shortest lines, each in a fresh process (prefs_open_probe).
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -56,6 +56,33 @@ void openReadClose(benchmark::State& state) {
         prefs.close();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+    std::filesystem::remove_all(dir);
+}
+
+// The save at exit as the program does it, on the file system of the temporary directory: the
+// cost of writing a new file, syncing it and the directory, and renaming it into place.
+void saveAtExit(benchmark::State& state) {
+    std::string dir = (std::filesystem::temp_directory_path() / "prefs-bench-XXXXXX").string();
+    if (::mkdtemp(dir.data()) == nullptr) {
+        state.SkipWithError("mkdtemp failed");
+        return;
+    }
+    const auto path = std::filesystem::path(dir) / "glgr.ini";
+    int page = 0;
+    for (auto _ : state) {
+        glyphgrid::PreferenceFile prefs;
+        if (!prefs.create(path)) {
+            state.SkipWithError("create failed");
+            break;
+        }
+        prefs.selectGroup("general");
+        prefs.writeInt("encoding", page++ % 3);
+        prefs.writeInt("hexnum", 0);
+        if (!prefs.close()) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+    }
     std::filesystem::remove_all(dir);
 }
 
@@ -130,6 +157,7 @@ void openPeakMemory(benchmark::State& state, std::string_view line) {
 }  // namespace
 
 BENCHMARK(openReadClose)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(saveAtExit)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(openPeakMemory, nul_bytes, std::string_view("\0", 1))
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

@@ -276,5 +276,32 @@ TEST(ChartAppFailure, WindowThatCannotOpenTouchesNoSettingsAndExitsWithOne) {
     }
 }
 
+// A save that fails says so in one line, naming the file and the cause, and the status is 1.
+TEST(ChartAppFailure, SaveThatFailsIsReportedAndExitsWithOne) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "taken");
+    const struct {
+        std::filesystem::path path;
+        const char* cause;
+    } cases[] = {
+        {dir / "missing" / "glgr.ini", "No such file or directory"},
+        {dir / "taken", "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        ScriptedToolkit toolkit;
+        ScriptedKeys keys;
+        ChartApp app{toolkit, keys, c.path};
+        toolkit.script.assign({closeEvent()});
+        ::testing::internal::CaptureStderr();
+        const int status = app.run();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 1);
+        EXPECT_EQ(err, "glyphgrid: cannot save " + c.path.string() + ": " + c.cause + "\n");
+        EXPECT_EQ(toolkit.log.back(), "release");
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
 }  // namespace
 }  // namespace glyphgrid

@@ -169,6 +169,31 @@ case_exit() {
     done
 }
 
+# A save that cannot be written (here: a file-size limit of 0) names the cause on stderr and
+# exits 1, and the old file stays as it was, with nothing left beside it. Under the limit a
+# write to any regular file fails, so stderr goes through a pipe; SIGXFSZ is ignored so that a
+# font cache written at start cannot end the program early.
+case_save_fails() {
+    start_x
+    printf '[general]\nencoding=2\n' >"$RUN_DIR/glgr.ini"
+    local before
+    before=$(file_hex "$RUN_DIR/glgr.ini")
+    (cd "$RUN_DIR" && trap '' XFSZ && ulimit -f 0 && exec "$GLYPHGRID") \
+        2> >(exec cat >"$WORK/app.err") &
+    APP_PID=$!
+    poll 60 window_or_exit || fail "no window titled \$00/0 appeared"
+    kill -0 "$APP_PID" 2>/dev/null || fail "the program ended at start"
+    expect_chart 2 0 0
+    x "$SEND_CLOSE" "$WIN" || fail "could not send the close request"
+    wait_exit "the close request"
+    [ "$APP_RC" = 1 ] || fail "exit status $APP_RC"
+    stderr_is() { [ "$(cat "$WORK/app.err")" = "glyphgrid: cannot save glgr.ini: File too large" ]; }
+    poll 5 stderr_is || fail "stderr is not the one line naming the cause"
+    [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$before" ] ||
+        fail "glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
+    [ "$(ls -A "$RUN_DIR")" = glgr.ini ] || fail "files left beside glgr.ini: $(ls -A "$RUN_DIR")"
+}
+
 # Without a display to reach, the cause goes to stderr on one line and the status is 1.
 case_no_display() {
     local display=9999

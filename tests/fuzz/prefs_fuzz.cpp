@@ -1,9 +1,11 @@
-// Feeds arbitrary bytes as a settings file through open, selections, reads, writes and close,
-// and checks that the file is left untouched when nothing was written, and otherwise that the
-// rewritten file parses back to the entries the store held and builds back to the same bytes.
+// Feeds arbitrary bytes as a settings file through open (or create), selections, reads, writes
+// and close, and checks that the file is left untouched when nothing was written, and otherwise
+// that the rewritten file parses back to the entries the store held and builds back to the same
+// bytes. After create, the file holds exactly the lines written (nothing at all without writes),
+// and the save leaves no other file in the directory.
 //
-// Input: one byte of options, one byte of operation count (mod 16), two bytes per operation
-// (code, argument), then the file's bytes.
+// Input: one byte of options, one byte of operation count (mod 16; the top bit chooses create),
+// two bytes per operation (code, argument), then the file's bytes.
 
 #include <unistd.h>
 
@@ -103,7 +105,12 @@ std::string pickName(const PreferenceFile& prefs, EntryKind kind, std::uint8_t a
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string dir = (std::filesystem::temp_directory_path() / "prefs-fuzz-XXXXXX").string();
+    // Every save syncs to disk; on a tmpfs that costs nothing, and the fuzzer runs far faster.
+    std::error_code ignored;
+    const std::filesystem::path base = std::filesystem::is_directory("/dev/shm", ignored)
+                                           ? std::filesystem::path("/dev/shm")
+                                           : std::filesystem::temp_directory_path();
+    std::string dir = (base / "prefs-fuzz-XXXXXX").string();
     if (::mkdtemp(dir.data()) == nullptr) {
         std::abort();
     }
@@ -123,7 +130,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return b;
     };
     const std::uint32_t options = take();
-    const int count = take() % 16;
+    const std::uint8_t countByte = take();
+    const bool create = (countByte & 0x80) != 0;
+    const int count = countByte % 16;
     std::vector<std::pair<std::uint8_t, std::uint8_t>> ops;
     for (int i = 0; i < count; ++i) {
         auto code = take();
@@ -136,8 +145,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool wrote = false;
     {
         PreferenceFile prefs;
-        if (!prefs.open(gPath, options)) {
-            fail("open of a regular file");
+        if (create ? !prefs.create(gPath, options) : !prefs.open(gPath, options)) {
+            fail(create ? "create over a regular file" : "open of a regular file");
+        }
+        if (create && readFile() != original) {
+            fail("create changed the file before close");
         }
         for (auto [code, arg] : ops) {
             switch (code % 4) {
@@ -158,10 +170,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         held = linesOf(prefs);
-    }  // the destructor closes
+        if (!prefs.close()) {
+            fail("the save failed");
+        }
+    }
+    if (std::distance(std::filesystem::directory_iterator(gPath.parent_path()),
+                      std::filesystem::directory_iterator()) != 1) {
+        fail("the save left a file beside the settings");
+    }
 
     const std::string rewritten = readFile();
-    if (!wrote) {
+    if (create) {
+        if (rewritten != (wrote ? build(held, true, options) : std::string())) {
+            fail("the created file holds other bytes than the lines written");
+        }
+    } else if (!wrote) {
         if (rewritten != original) {
             fail("a store without writes changed its file");
         }

@@ -76,17 +76,24 @@ TEST(PreferenceFileAccessTest, ClosedObjectDoesNothing) {
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
-TEST(PreferenceFileAccessTest, CreateEmptiesAtOnce) {
+// The old bytes stay until close has the new ones in place; with nothing written, that is none.
+TEST(PreferenceFileAccessTest, CreateEmptiesAtClose) {
     TempDir dir;
     auto path = dir / "p.ini";
-    writeBytes(path, "[general]\nencoding=2\n");
+    const std::string original = "[general]\nencoding=2\n";
+    writeBytes(path, original);
     PreferenceFile prefs;
     ASSERT_TRUE(prefs.create(path));
-    EXPECT_EQ(fs::file_size(path), 0u);
+    EXPECT_EQ(readBytes(path), original);
     EXPECT_FALSE(prefs.selectGroup("general"));
     EXPECT_EQ(prefs.readInt("encoding", 9), 9);
-    prefs.close();
-    EXPECT_EQ(fs::file_size(path), 0u) << "nothing written, nothing to write";
+    EXPECT_TRUE(prefs.close());
+    EXPECT_EQ(fs::file_size(path), 0u) << "nothing written: an empty file";
+
+    ASSERT_TRUE(prefs.create(dir / "new.ini"));
+    EXPECT_EQ(fs::file_size(dir / "new.ini"), 0u) << "a missing file is there at once";
+    EXPECT_TRUE(prefs.close());
+    EXPECT_EQ(fs::file_size(dir / "new.ini"), 0u);
 }
 
 TEST(PreferenceFileAccessTest, ReopeningAndDestroyingWriteBack) {
@@ -104,10 +111,10 @@ TEST(PreferenceFileAccessTest, ReopeningAndDestroyingWriteBack) {
         EXPECT_EQ(prefs.readInt("encoding", 0), 4);
         prefs.writeInt("encoding", 1);
         ASSERT_TRUE(prefs.create(first));  // closes second, writing it
-        EXPECT_EQ(fs::file_size(first), 0u);
-        writeGeneral(prefs);
-    }  // the destructor writes first again
-    EXPECT_EQ(readBytes(first), kGeneral);
+        EXPECT_EQ(readBytes(first), kGeneral);
+        prefs.writeInt("hexnum", 1);
+    }  // the destructor writes first again, with only the lines written since create
+    EXPECT_EQ(readBytes(first), "\xEF\xBB\xBF\r\nhexnum = 1\r\n");
     EXPECT_EQ(
         readBytes(second),
         "\xEF\xBB\xBF\r\n[general]\r\nencoding = 1\r\nlonger tail that must be cut off = \r\n");

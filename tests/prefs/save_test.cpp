@@ -1,0 +1,332 @@
+// The save at close against real faults and real file-system shapes: a full file system, a
+// file-size limit, a directory that takes no new file, symbolic links, mode and owner.
+#include <grp.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <set>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "prefs/preference_file.h"
+#include "support/temp_files.h"
+
+namespace glyphgrid {
+namespace {
+
+using testing::readBytes;
+using testing::TempDir;
+using testing::writeBytes;
+namespace fs = std::filesystem;
+
+const std::string kOld = "[general]\nencoding=2\n; the user's own notes\n";
+const std::string kNew = "\xEF\xBB\xBF\r\n[general]\r\nencoding = 1\r\n; the user's own notes\r\n";
+
+// The edit whose result is kNew.
+bool saveEncodingOne(const fs::path& path) {
+    PreferenceFile prefs;
+    if (!prefs.open(path)) {
+        return false;
+    }
+    prefs.selectGroup("general");
+    prefs.writeInt("encoding", 1);
+    return prefs.close();
+}
+
+std::set<std::string> namesIn(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+ino_t inodeOf(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Runs check in a child process and returns its exit code, or 200 + the signal that ended it.
+int inChild(const std::function<int()>& check) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(check());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) {
+        return 199;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
+}
+
+TEST(PreferenceFileSaveTest, ReplacesTheFileKeepingModeAndOwner) {
+    TempDir dir;
+    auto path = dir / "p.ini";
+    writeBytes(path, kOld);
+    const bool root = ::geteuid() == 0;
+    const uid_t owner = root ? 1234 : ::geteuid();
+    const gid_t group = root ? 5678 : ::getegid();
+    ASSERT_EQ(::chown(path.c_str(), owner, group), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0604), 0);
+    const ino_t before = inodeOf(path);
+
+    ASSERT_TRUE(saveEncodingOne(path));
+    EXPECT_EQ(readBytes(path), kNew);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0604u);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, group);
+    EXPECT_NE(st.st_ino, before) << "a new file took the name";
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"p.ini"});
+}
+
+// The file a link points to is replaced and the link stays a link; a dangling link's target
+// comes into being. Links may be relative to their own directory and may chain.
+TEST(PreferenceFileSaveTest, SymbolicLinksKeepWorking) {
+    const struct {
+        const char* name;
+        fs::path link;    // relative to the scratch directory
+        fs::path target;  // what the link says
+        fs::path file;    // the file that ends up holding the text
+        bool fileExists;
+    } cases[] = {
+        {"link into another directory", "p.ini", "real/file.ini", "real/file.ini", true},
+        {"chain of links", "p.ini", "hop.ini", "real/file.ini", true},
+        {"dangling link", "p.ini", "real/later.ini", "real/later.ini", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        fs::create_directory(dir / "real");
+        if (c.fileExists) {
+            writeBytes(dir / c.file.string(), kOld);
+        }
+        fs::create_symlink(c.target, dir / c.link.string());
+        if (c.target == "hop.ini") {
+            fs::create_symlink("real/file.ini", dir / "hop.ini");
+        }
+        const std::string expected =
+            c.fileExists ? kNew : kNew.substr(0, 5) + "[general]\r\nencoding = 1\r\n";
+
+        PreferenceFile prefs;
+        EXPECT_EQ(prefs.open(dir / c.link.string()), c.fileExists);
+        prefs.selectGroup("general");
+        prefs.writeInt("encoding", 1);
+        EXPECT_TRUE(prefs.close()) << prefs.lastError().message();
+        EXPECT_EQ(readBytes(dir / c.file.string()), expected);
+        EXPECT_TRUE(fs::is_symlink(dir / c.link.string()));
+        EXPECT_EQ(fs::read_symlink(dir / c.link.string()), c.target);
+        EXPECT_EQ(namesIn(dir / "real"), std::set<std::string>{c.file.filename().string()});
+
+        // create goes through the link the same way.
+        ASSERT_TRUE(prefs.create(dir / c.link.string()));
+        EXPECT_EQ(readBytes(dir / c.file.string()), expected) << "kept until close";
+        prefs.selectGroup("general");
+        prefs.writeInt("encoding", 1);
+        prefs.writeInt("hexnum", 0);
+        EXPECT_TRUE(prefs.close());
+        EXPECT_EQ(readBytes(dir / c.file.string()),
+                  kNew.substr(0, 5) + "[general]\r\nencoding = 1\r\nhexnum = 0\r\n");
+        EXPECT_TRUE(fs::is_symlink(dir / c.link.string()));
+    }
+}
+
+// A file system with no room left: the new file cannot be written, the old one stays.
+class FullFileSystem : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (::geteuid() != 0) {
+            GTEST_SKIP() << "mounting a small tmpfs needs root";
+        }
+        mount_ = dir_ / "small";
+        fs::create_directory(mount_);
+        if (::mount("glyphgrid-test", mount_.c_str(), "tmpfs", 0, "size=256k") != 0) {
+            std::error_code cause(errno, std::system_category());
+            fs::remove(mount_);
+            mount_.clear();
+            GTEST_SKIP() << "cannot mount a tmpfs here: " << cause.message();
+        }
+    }
+    void TearDown() override {
+        if (!mount_.empty()) {
+            ::umount2(mount_.c_str(), MNT_DETACH);
+        }
+    }
+    // Fills what is left of the file system.
+    void fill() {
+        std::string block(4096, 'x');
+        FILE* filler = std::fopen((mount_ / "filler").c_str(), "wb");
+        ASSERT_NE(filler, nullptr);
+        while (std::fwrite(block.data(), 1, block.size(), filler) == block.size()) {
+        }
+        std::fclose(filler);
+        // A byte at a time, to the last one that fits.
+        filler = std::fopen((mount_ / "filler").c_str(), "ab");
+        ASSERT_NE(filler, nullptr);
+        std::setvbuf(filler, nullptr, _IONBF, 0);
+        while (std::fputc('x', filler) != EOF) {
+        }
+        std::fclose(filler);
+    }
+
+    TempDir dir_;
+    fs::path mount_;
+};
+
+TEST_F(FullFileSystem, SaveFailsAndLeavesTheOldFile) {
+    auto path = mount_ / "glgr.ini";
+    writeBytes(path, kOld);
+    fill();
+
+    PreferenceFile prefs;
+    ASSERT_TRUE(prefs.open(path));
+    prefs.selectGroup("general");
+    prefs.writeInt("encoding", 1);
+    EXPECT_FALSE(prefs.close());
+    EXPECT_EQ(prefs.lastError(), std::error_code(ENOSPC, std::system_category()));
+    EXPECT_EQ(prefs.lastError().message(), "No space left on device");
+    EXPECT_EQ(readBytes(path), kOld);
+    EXPECT_EQ(namesIn(mount_), (std::set<std::string>{"filler", "glgr.ini"}));
+
+    ASSERT_TRUE(prefs.create(path));
+    prefs.writeInt("k", 1);
+    EXPECT_FALSE(prefs.close());
+    EXPECT_EQ(readBytes(path), kOld);
+
+    fs::remove(mount_ / "filler");
+    EXPECT_TRUE(saveEncodingOne(path));
+    EXPECT_EQ(readBytes(path), kNew);
+}
+
+// Past RLIMIT_FSIZE the save fails whether SIGXFSZ is ignored or not: the process lives on
+// to report it, and the old file is whole. A second thread is about, as in the program, since
+// the signal goes to whichever thread does not block it.
+TEST(PreferenceFileSaveTest, FileSizeLimitFailsTheSave) {
+    for (bool ignored : {true, false}) {
+        SCOPED_TRACE(ignored ? "SIGXFSZ ignored" : "SIGXFSZ by default");
+        TempDir dir;
+        auto path = dir / "p.ini";
+        writeBytes(path, kOld);
+        int code = inChild([&] {
+            ::signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
+            std::promise<void> saved;
+            std::thread bystander([done = saved.get_future()] { done.wait(); });
+            struct Join {
+                std::promise<void>& saved;
+                std::thread& thread;
+                ~Join() {
+                    saved.set_value();
+                    thread.join();
+                }
+            } join{saved, bystander};
+            const rlimit limit{16, 16};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                return 1;
+            }
+            PreferenceFile prefs;
+            if (!prefs.open(path)) {
+                return 2;
+            }
+            prefs.selectGroup("general");
+            prefs.writeInt("encoding", 1);
+            if (prefs.close()) {
+                return 3;
+            }
+            return prefs.lastError() == std::error_code(EFBIG, std::system_category()) ? 0 : 4;
+        });
+        EXPECT_EQ(code, 0) << "1 setrlimit, 2 open, 3 saved, 4 another cause, 2xx signal";
+        EXPECT_EQ(readBytes(path), kOld);
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"p.ini"});
+    }
+}
+
+// A directory that takes no new file, holding a file that may be written: the file is
+// rewritten in place, for open and for create. As root (who writes anywhere) the check runs
+// in a child that has become nobody.
+TEST(PreferenceFileSaveTest, DirectoryWithoutWriteAccessRewritesInPlace) {
+    TempDir dir;
+    auto lockedDir = dir / "locked";
+    fs::create_directory(lockedDir);
+    auto path = lockedDir / "p.ini";
+    writeBytes(path, kOld + "a tail longer than what replaces it, which must go\n");
+    const bool root = ::geteuid() == 0;
+    const uid_t nobody = 65534;
+    if (root) {
+        ASSERT_EQ(::chown(path.c_str(), nobody, nobody), 0);
+    }
+    ASSERT_EQ(::chmod(lockedDir.c_str(), 0555), 0);
+    const ino_t before = inodeOf(path);
+
+    int code = inChild([&] {
+        if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+                     ::setresuid(nobody, nobody, nobody) != 0)) {
+            return 100;
+        }
+        PreferenceFile prefs;
+        if (!prefs.open(path)) {
+            return 1;
+        }
+        prefs.selectGroup("general");
+        prefs.writeInt("encoding", 1);
+        if (!prefs.close()) {
+            return 2;
+        }
+        if (readBytes(path) != kNew + "a tail longer than what replaces it, which must go = \r\n") {
+            return 3;
+        }
+        if (!prefs.create(path)) {
+            return 4;
+        }
+        prefs.writeInt("k", 1);
+        if (!prefs.close()) {
+            return 5;
+        }
+        return readBytes(path) == kNew.substr(0, 5) + "k = 1\r\n" ? 0 : 6;
+    });
+    ::chmod(lockedDir.c_str(), 0755);
+    EXPECT_EQ(code, 0) << "1 open, 2 close, 3 bytes, 4 create, 5 close, 6 bytes";
+    EXPECT_EQ(inodeOf(path), before) << "the same file, rewritten";
+    EXPECT_EQ(namesIn(lockedDir), std::set<std::string>{"p.ini"});
+}
+
+// The lock goes with the name to the new file: while one handle holds the file, no other may
+// take it for update, before the save or after it.
+TEST(PreferenceFileSaveTest, LockStaysWithTheNameAcrossTheReplace) {
+    TempDir dir;
+    auto path = dir / "p.ini";
+    writeBytes(path, kOld);
+    std::error_code error;
+    LockedFile holder = LockedFile::createForUpdate(path, error);
+    ASSERT_TRUE(holder.isOpen()) << error.message();
+    LockedFile reader = LockedFile::openForReading(path);
+    ASSERT_TRUE(reader.isOpen());
+    EXPECT_FALSE(LockedFile::openForUpdate(path).isOpen());
+
+    ASSERT_FALSE(holder.replace("new"));
+    EXPECT_FALSE(LockedFile::openForUpdate(path).isOpen());
+    EXPECT_FALSE(LockedFile::createForUpdate(path, error).isOpen());
+    EXPECT_EQ(error, std::error_code(EWOULDBLOCK, std::system_category()));
+    std::string held(kOld.size(), '\0');
+    EXPECT_EQ(reader.read(held), kOld.size());
+    EXPECT_EQ(held, kOld) << "a reader from before keeps the old text whole";
+
+    ASSERT_FALSE(holder.replace("newer"));
+    EXPECT_EQ(readBytes(path), "newer");
+    holder.close();
+    EXPECT_TRUE(LockedFile::openForUpdate(path).isOpen());
+}
+
+}  // namespace
+}  // namespace glyphgrid
