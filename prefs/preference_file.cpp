@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <new>
+#include <utility>
 
 namespace glyphgrid {
 namespace {
@@ -72,13 +73,17 @@ bool PreferenceFile::load(LockedFile& file) {
     text_.assign(static_cast<std::size_t>(textSize), '\0');
     text_.resize(file.read(text_));
     if (!utf8Header_) {
-        text_ = latin1ToUtf8(text_);
+        // ASCII reads the same either way: no second copy of the text for it.
+        if (std::any_of(text_.begin(), text_.end(),
+                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+            text_ = latin1ToUtf8(text_);
+        }
         utf8Header_ = true;
         if (text_.size() > kMaxText) {
             return false;
         }
     }
-    parseEntries(text_, entries_);
+    pieces_.push_back(Piece{0, static_cast<std::uint32_t>(text_.size()), {}, {}, {}, false});
     return true;
 }
 
@@ -94,22 +99,58 @@ bool PreferenceFile::create(const std::filesystem::path& path, std::uint32_t opt
     return true;
 }
 
+template <typename Visit>
+PreferenceFile::LinePos PreferenceFile::walk(LinePos from, Visit&& visit) const {
+    for (std::size_t k = from.piece; k < pieces_.size(); ++k) {
+        const Piece& piece = pieces_[k];
+        if (piece.made) {
+            if (visit(WalkedLine{{k, 0}, piece.kind, true, {}})) {
+                return {k, 0};
+            }
+            continue;
+        }
+        std::uint32_t at = k == from.piece ? from.begin : piece.from;
+        while (auto line = parseLine(text_, at, piece.to)) {
+            if (visit(WalkedLine{{k, line->begin}, line->kind, false, *line})) {
+                return {k, line->begin};
+            }
+            at = line->next;
+        }
+    }
+    return {pieces_.size(), 0};
+}
+
+std::string_view PreferenceFile::nameOf(const WalkedLine& line) const noexcept {
+    return line.made ? textOf(added_, pieces_[line.pos.piece].name)
+                     : textOf(text_, glyphgrid::nameOf(text_, line.line));
+}
+
+std::string_view PreferenceFile::valueOf(const WalkedLine& line) const noexcept {
+    return line.made ? textOf(added_, pieces_[line.pos.piece].value)
+                     : textOf(text_, glyphgrid::valueOf(text_, line.line));
+}
+
 bool PreferenceFile::selectGroup(std::string_view name) {
     if (!isOpen()) {
         return false;
     }
     if (name.empty()) {
-        currentGroup_ = kTop;
+        currentGroup_.reset();
         pendingGroup_.reset();
         return true;
     }
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i].kind == EntryKind::Group &&
-            namesMatch(textOf(text_, entries_[i].name), name)) {
-            currentGroup_ = i;
-            pendingGroup_.reset();
+    std::optional<LinePos> found;
+    walk({}, [&](const WalkedLine& line) {
+        if (line.kind == EntryKind::Group && namesMatch(nameOf(line), name)) {
+            found = line.pos;
             return true;
         }
+        return false;
+    });
+    if (found) {
+        currentGroup_ = found;
+        pendingGroup_.reset();
+        return true;
     }
     try {
         std::string pending(name);
@@ -119,34 +160,36 @@ bool PreferenceFile::selectGroup(std::string_view name) {
     return false;
 }
 
-std::size_t PreferenceFile::findKey(std::string_view key) const noexcept {
-    for (std::size_t i = currentGroup_ == kTop ? 0 : currentGroup_ + 1; i < entries_.size(); ++i) {
-        const PreferenceEntry& e = entries_[i];
-        if (e.kind == EntryKind::Group) {
-            break;
+std::optional<PreferenceFile::WalkedLine> PreferenceFile::findKey(
+    std::string_view key) const noexcept {
+    std::optional<WalkedLine> found;
+    bool groupLine = currentGroup_.has_value();
+    walk(currentGroup_.value_or(LinePos{}), [&](const WalkedLine& line) {
+        if (std::exchange(groupLine, false)) {
+            return false;
         }
-        if (e.kind == EntryKind::Key && namesMatch(textOf(text_, e.name), key)) {
-            return i;
+        if (line.kind == EntryKind::Key && namesMatch(nameOf(line), key)) {
+            found = line;
         }
-    }
-    return kTop;
+        return found || line.kind == EntryKind::Group;
+    });
+    return found;
 }
 
 // Where a new key of the selected section goes: before the next group, or at the end.
-std::size_t PreferenceFile::sectionEnd() const noexcept {
-    std::size_t i = currentGroup_ == kTop ? 0 : currentGroup_ + 1;
-    while (i < entries_.size() && entries_[i].kind != EntryKind::Group) {
-        ++i;
-    }
-    return i;
+PreferenceFile::LinePos PreferenceFile::sectionEnd() const noexcept {
+    bool groupLine = currentGroup_.has_value();
+    return walk(currentGroup_.value_or(LinePos{}), [&](const WalkedLine& line) {
+        return !std::exchange(groupLine, false) && line.kind == EntryKind::Group;
+    });
 }
 
 std::int32_t PreferenceFile::readInt(std::string_view key, std::int32_t defaultValue) {
     if (!isOpen() || pendingGroup_) {
         return defaultValue;
     }
-    std::size_t i = findKey(key);
-    return i == kTop ? defaultValue : parseInt(textOf(text_, entries_[i].value));
+    auto found = findKey(key);
+    return found ? parseInt(valueOf(*found)) : defaultValue;
 }
 
 void PreferenceFile::writeInt(std::string_view key, std::int32_t value) {
@@ -158,44 +201,82 @@ void PreferenceFile::writeInt(std::string_view key, std::int32_t value) {
     const std::string_view number(digits, static_cast<std::size_t>(formatted.ptr - digits));
     try {
         // Everything that can fail comes first, so that a failure leaves the store as it was.
-        std::string name(key);  // key may view our own text, which may move
+        std::string name(key);  // key may view the written texts, which may move
         std::size_t extra =
             name.size() + number.size() + (pendingGroup_ ? pendingGroup_->size() : 0);
-        if (extra > kMaxText - text_.size()) {
+        if (extra > kMaxText - added_.size()) {
             return;  // beyond what spans address: as if out of memory
         }
-        text_.reserve(text_.size() + extra);
-        if (entries_.capacity() < entries_.size() + 2) {
-            entries_.reserve(std::max(entries_.size() + 2, entries_.capacity() * 2));
+        added_.reserve(added_.size() + extra);
+        // A write adds at most three pieces: a group, and a line that splits a run in two.
+        if (pieces_.capacity() < pieces_.size() + 3) {
+            pieces_.reserve(std::max(pieces_.size() + 3, pieces_.capacity() * 2));
         }
         if (pendingGroup_) {
-            entries_.push_back({EntryKind::Group, append(*pendingGroup_), {}});
+            pieces_.push_back(Piece{0, 0, append(*pendingGroup_), {}, EntryKind::Group, true});
             pendingGroup_.reset();
-            currentGroup_ = entries_.size() - 1;
+            currentGroup_ = LinePos{pieces_.size() - 1, 0};
         }
-        std::size_t i = findKey(name);
-        PreferenceEntry entry{EntryKind::Key, append(name), append(number)};
-        if (i != kTop) {
-            entries_[i] = entry;
+        const Piece line{0, 0, append(name), append(number), EntryKind::Key, true};
+        if (auto found = findKey(name)) {
+            replaceLine(*found, line);
         } else {
-            entries_.insert(entries_.begin() + static_cast<std::ptrdiff_t>(sectionEnd()), entry);
+            insertBefore(sectionEnd(), line);
         }
         modified_ = true;
     } catch (const std::bad_alloc&) {
     }
 }
 
-// Only after a reserve: it must not reallocate.
 TextSpan PreferenceFile::append(std::string_view bytes) noexcept {
-    TextSpan span{static_cast<std::uint32_t>(text_.size()),
+    TextSpan span{static_cast<std::uint32_t>(added_.size()),
                   static_cast<std::uint32_t>(bytes.size())};
-    text_.append(bytes);
+    added_.append(bytes);
     return span;
 }
 
-PreferenceLine PreferenceFile::line(std::size_t i) const noexcept {
-    const PreferenceEntry& e = entries_[i];
-    return {e.kind, textOf(text_, e.name), textOf(text_, e.value)};
+// Edits happen after the selected group's line, so they never move the piece that holds it,
+// and currentGroup_ stays valid.
+void PreferenceFile::replaceLine(const WalkedLine& old, const Piece& line) noexcept {
+    const std::size_t k = old.pos.piece;
+    const Piece run = pieces_[k];
+    if (old.made) {
+        pieces_[k] = line;
+        return;
+    }
+    Piece parts[3];
+    std::size_t count = 0;
+    if (old.line.begin > run.from) {
+        parts[count++] = Piece{run.from, old.line.begin, {}, {}, {}, false};
+    }
+    parts[count++] = line;
+    if (old.line.next < run.to) {
+        parts[count++] = Piece{old.line.next, run.to, {}, {}, {}, false};
+    }
+    pieces_[k] = parts[0];
+    pieces_.insert(pieces_.begin() + static_cast<std::ptrdiff_t>(k) + 1, parts + 1, parts + count);
+}
+
+void PreferenceFile::insertBefore(LinePos pos, const Piece& line) noexcept {
+    const auto at = pieces_.begin() + static_cast<std::ptrdiff_t>(pos.piece);
+    if (pos.piece == pieces_.size() || pieces_[pos.piece].made ||
+        pos.begin == pieces_[pos.piece].from) {
+        pieces_.insert(at, line);
+        return;
+    }
+    const Piece run = pieces_[pos.piece];
+    const Piece parts[2] = {line, Piece{pos.begin, run.to, {}, {}, {}, false}};
+    pieces_[pos.piece].to = pos.begin;
+    pieces_.insert(at + 1, parts, parts + 2);
+}
+
+std::vector<PreferenceLine> PreferenceFile::lines() const {
+    std::vector<PreferenceLine> lines;
+    walk({}, [&](const WalkedLine& line) {
+        lines.push_back({line.kind, nameOf(line), valueOf(line)});
+        return false;
+    });
+    return lines;
 }
 
 bool PreferenceFile::close() {
@@ -205,8 +286,15 @@ bool PreferenceFile::close() {
     }
     if ((modified_ || created_) && !readOnly_ && file_.isOpen()) {
         try {
-            error = file_.replace(modified_ ? buildText(text_, entries_, utf8Header_, options_)
-                                            : std::string());
+            std::string text;
+            if (modified_) {
+                TextBuilder builder(text, utf8Header_, options_);
+                walk({}, [&](const WalkedLine& line) {
+                    builder.add(line.kind, nameOf(line), valueOf(line));
+                    return false;
+                });
+            }
+            error = file_.replace(text);
         } catch (const std::bad_alloc&) {
             // Nothing written: the file keeps its content.
             error = std::make_error_code(std::errc::not_enough_memory);
@@ -221,8 +309,9 @@ void PreferenceFile::reset() noexcept {
     file_.close();
     path_.reset();
     std::string().swap(text_);
-    std::vector<PreferenceEntry>().swap(entries_);
-    currentGroup_ = kTop;
+    std::string().swap(added_);
+    std::vector<Piece>().swap(pieces_);
+    currentGroup_.reset();
     pendingGroup_.reset();
     modified_ = false;
     readOnly_ = false;

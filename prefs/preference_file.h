@@ -22,7 +22,7 @@ struct PreferenceLine {
     bool operator==(const PreferenceLine&) const = default;
 };
 
-// An INI-style settings file held as its list of lines: groups "[name]", comments "; text" and
+// An INI-style settings file held as its lines: groups "[name]", comments "; text" and
 // keys "name = value". Written back whole at close, with CR LF line ends, by replacing the file
 // (LockedFile::replace), so that a save either happens whole or leaves the old file as it was.
 // Group names and keys match with only ASCII letters case-folded. Nothing throws out of it;
@@ -66,26 +66,57 @@ class PreferenceFile {
     // create report only their own outcome, not that of the close they begin with.
     std::error_code lastError() const noexcept { return lastError_; }
 
-    // The number of lines held (groups, comments, keys) with every change so far; 0 when closed.
-    std::size_t lineCount() const noexcept { return entries_.size(); }
-    // Line i in file order, for i < lineCount().
-    PreferenceLine line(std::size_t i) const noexcept;
+    // Every line held (groups, comments, keys) in file order, with every change so far; none
+    // when closed. For tests and tools: it walks the whole text. Throws std::bad_alloc.
+    std::vector<PreferenceLine> lines() const;
 
   private:
-    static constexpr std::size_t kTop = static_cast<std::size_t>(-1);
+    // The lines in file order, as pieces: a run of the loaded text's lines, or one line made
+    // by a write, its texts in added_. Only the text is kept of what was loaded; its lines are
+    // parsed again on each walk, so that a file of tiny lines costs no more than its bytes.
+    struct Piece {
+        std::uint32_t from = 0;  // a run: text_[from, to), both places where lines start
+        std::uint32_t to = 0;
+        TextSpan name;  // a made line: spans of added_
+        TextSpan value;
+        EntryKind kind = EntryKind::Key;
+        bool made = false;
+    };
+    // Where a line is: its piece and, in a run, its TextLine::begin.
+    struct LinePos {
+        std::size_t piece = 0;
+        std::uint32_t begin = 0;
+    };
+    // A line met on a walk.
+    struct WalkedLine {
+        LinePos pos;
+        EntryKind kind;
+        bool made;
+        TextLine line;  // for a line of a run
+    };
 
     bool isOpen() const noexcept { return file_.isOpen() || path_.has_value(); }
     bool load(LockedFile& file);
-    std::size_t findKey(std::string_view key) const noexcept;
-    std::size_t sectionEnd() const noexcept;
+    // Calls visit with each line from `from` on until it returns true; returns where it
+    // stopped, or the end.
+    template <typename Visit>
+    LinePos walk(LinePos from, Visit&& visit) const;
+    std::string_view nameOf(const WalkedLine& line) const noexcept;
+    std::string_view valueOf(const WalkedLine& line) const noexcept;
+    std::optional<WalkedLine> findKey(std::string_view key) const noexcept;
+    LinePos sectionEnd() const noexcept;
+    // Only after reserving room: they must not reallocate.
     TextSpan append(std::string_view bytes) noexcept;
+    void replaceLine(const WalkedLine& old, const Piece& line) noexcept;
+    void insertBefore(LinePos pos, const Piece& line) noexcept;
     void reset() noexcept;
 
     LockedFile file_;
     std::optional<std::filesystem::path> path_;
-    std::string text_;  // the file's text, then every name and value written since
-    std::vector<PreferenceEntry> entries_;
-    std::size_t currentGroup_ = kTop;
+    std::string text_;   // the loaded text, as UTF-8; it does not change until close
+    std::string added_;  // every name and value written since
+    std::vector<Piece> pieces_;
+    std::optional<LinePos> currentGroup_;  // none for the top section
     std::optional<std::string> pendingGroup_;
     bool modified_ = false;
     bool readOnly_ = false;

@@ -11,19 +11,12 @@ constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::uint32_t kCompactEquals = 1;
 constexpr std::uint32_t kGroupSpacing = 2;
 
-bool isBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-// Lines end at CR, LF or a zero byte; every other byte but a few controls is above CR.
-const char* findLineEnd(const char* p, const char* end) {
-    while (p != end &&
-           (static_cast<unsigned char>(*p) > '\r' || (*p != '\r' && *p != '\n' && *p != '\0'))) {
-        ++p;
-    }
-    return p;
-}
 char foldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+TextSpan spanOf(std::string_view text, const char* from, const char* to) {
+    return {static_cast<std::uint32_t>(from - text.data()), static_cast<std::uint32_t>(to - from)};
 }
 
 }  // namespace
@@ -34,59 +27,42 @@ bool namesMatch(std::string_view a, std::string_view b) noexcept {
            });
 }
 
-void parseEntries(std::string_view text, std::vector<PreferenceEntry>& entries) {
-    const char* const base = text.data();
-    const char* p = base;
-    const char* const end = p + text.size();
-    auto span = [base](const char* from, const char* to) {
-        return TextSpan{static_cast<std::uint32_t>(from - base),
-                        static_cast<std::uint32_t>(to - from)};
-    };
-    // Most files end their lines with LF, so this is close to the count: one allocation.
-    entries.reserve(entries.size() + static_cast<std::size_t>(std::count(p, end, '\n')) + 1);
-    for (;;) {
-        while (p != end && isBlank(*p)) {
-            ++p;
-        }
-        if (p == end) {
-            return;
-        }
-        const char* lineEnd = findLineEnd(p, end);
-        if (*p == '\r' || *p == '\n') {
-            // blank line
-        } else if (*p == ';') {
+TextSpan nameOf(std::string_view text, const TextLine& line) noexcept {
+    const char* p = text.data() + line.start;
+    const char* const lineEnd = text.data() + line.end;
+    switch (line.kind) {
+        case EntryKind::Comment: {
             const char* start = p + 1;
             if (start != lineEnd && *start == ' ') {
                 ++start;
             }
-            entries.push_back({EntryKind::Comment, span(start, lineEnd), {}});
-        } else if (*p == '[') {
-            const char* close = std::find(p + 1, lineEnd, ']');
-            entries.push_back({EntryKind::Group, span(p + 1, close), {}});
-        } else {
-            const char* equals = std::find(p, lineEnd, '=');
-            const char* nameEnd = equals;
-            while (nameEnd != p && isBlank(nameEnd[-1])) {
-                --nameEnd;
-            }
-            const char* valueStart = equals;
-            if (valueStart != lineEnd) {
-                ++valueStart;
-                while (valueStart != lineEnd && isBlank(*valueStart)) {
-                    ++valueStart;
-                }
-            }
-            entries.push_back({EntryKind::Key, span(p, nameEnd), span(valueStart, lineEnd)});
+            return spanOf(text, start, lineEnd);
         }
-        // A zero byte ends its line and is consumed with it; CR and LF in any run end lines.
-        p = lineEnd;
-        if (p != end && *p == '\0') {
-            ++p;
-        }
-        while (p != end && (*p == '\r' || *p == '\n')) {
-            ++p;
+        case EntryKind::Group:
+            return spanOf(text, p + 1, std::find(p + 1, lineEnd, ']'));
+        case EntryKind::Key:
+            break;
+    }
+    const char* nameEnd = std::find(p, lineEnd, '=');
+    while (nameEnd != p && detail::isBlank(nameEnd[-1])) {
+        --nameEnd;
+    }
+    return spanOf(text, p, nameEnd);
+}
+
+TextSpan valueOf(std::string_view text, const TextLine& line) noexcept {
+    if (line.kind != EntryKind::Key) {
+        return {};
+    }
+    const char* const lineEnd = text.data() + line.end;
+    const char* valueStart = std::find(text.data() + line.start, lineEnd, '=');
+    if (valueStart != lineEnd) {
+        ++valueStart;
+        while (valueStart != lineEnd && detail::isBlank(*valueStart)) {
+            ++valueStart;
         }
     }
+    return spanOf(text, valueStart, lineEnd);
 }
 
 std::string latin1ToUtf8(std::string_view bytes) {
@@ -106,33 +82,40 @@ std::string latin1ToUtf8(std::string_view bytes) {
     return out;
 }
 
+TextBuilder::TextBuilder(std::string& out, bool utf8Header, std::uint32_t options)
+    : out_(out),
+      equals_((options & kCompactEquals) ? "=" : " = "),
+      spacing_((options & kGroupSpacing) != 0) {
+    if (utf8Header) {
+        out_.append(kMark).append(kLineEnd);
+    }
+}
+
+void TextBuilder::add(EntryKind kind, std::string_view name, std::string_view value) {
+    switch (kind) {
+        case EntryKind::Group:
+            if (spacing_ && !firstGroup_) {
+                out_.append(kLineEnd);
+            }
+            firstGroup_ = false;
+            out_.append("[").append(name).append("]");
+            break;
+        case EntryKind::Comment:
+            out_.append("; ").append(name);
+            break;
+        case EntryKind::Key:
+            out_.append(name).append(equals_).append(value);
+            break;
+    }
+    out_.append(kLineEnd);
+}
+
 std::string buildText(std::string_view source, const std::vector<PreferenceEntry>& entries,
                       bool utf8Header, std::uint32_t options) {
-    const std::string_view equals = (options & kCompactEquals) ? "=" : " = ";
-    const bool spacing = (options & kGroupSpacing) != 0;
-
     std::string text;
-    if (utf8Header) {
-        text.append(kMark).append(kLineEnd);
-    }
-    bool firstGroup = true;
+    TextBuilder builder(text, utf8Header, options);
     for (const auto& e : entries) {
-        switch (e.kind) {
-            case EntryKind::Group:
-                if (spacing && !firstGroup) {
-                    text.append(kLineEnd);
-                }
-                firstGroup = false;
-                text.append("[").append(textOf(source, e.name)).append("]");
-                break;
-            case EntryKind::Comment:
-                text.append("; ").append(textOf(source, e.name));
-                break;
-            case EntryKind::Key:
-                text.append(textOf(source, e.name)).append(equals).append(textOf(source, e.value));
-                break;
-        }
-        text.append(kLineEnd);
+        builder.add(e.kind, textOf(source, e.name), textOf(source, e.value));
     }
     return text;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,13 +11,13 @@ namespace glyphgrid {
 
 enum class EntryKind : std::uint8_t { Group, Comment, Key };
 
-// Bytes [offset, offset + size) of the text that a store keeps its lines in.
+// Bytes [offset, offset + size) of a text that a store keeps its lines in.
 struct TextSpan {
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
 };
 
-// One non-blank line of a preference file; its texts are spans of the store's text.
+// One non-blank line of a preference file; its texts are spans of some text.
 struct PreferenceEntry {
     EntryKind kind = EntryKind::Key;
     TextSpan name;   // group name, comment text or key name
@@ -29,15 +31,95 @@ inline std::string_view textOf(std::string_view text, TextSpan span) noexcept {
 // True when a and b are equal bytes with only A-Z folded to a-z.
 bool namesMatch(std::string_view a, std::string_view b) noexcept;
 
-// Appends the entries of text in line order, as spans of text. Text must be shorter than
-// 4 GiB. Throws std::bad_alloc.
-void parseEntries(std::string_view text, std::vector<PreferenceEntry>& entries);
+// A non-blank line of a text, as parseLine finds it. Offsets into the text, shorter than 4 GiB.
+// Parsing restarts only at the places that begin and next mark, so a text can be cut there
+// into runs that parse to the same lines.
+struct TextLine {
+    EntryKind kind;
+    std::uint32_t begin;  // where its parse started: after the blank lines before it
+    std::uint32_t start;  // its first byte after leading blanks
+    std::uint32_t end;    // where it ends: its terminator, or the end of the text
+    std::uint32_t next;   // where the following line's parse starts: past its terminators
+};
+
+namespace detail {
+
+inline bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+// Lines end at CR, LF or a zero byte; every other byte but a few controls is above CR.
+inline const char* findLineEnd(const char* p, const char* end) {
+    while (p != end &&
+           (static_cast<unsigned char>(*p) > '\r' || (*p != '\r' && *p != '\n' && *p != '\0'))) {
+        ++p;
+    }
+    return p;
+}
+
+}  // namespace detail
+
+// The first non-blank line of text at or after from, which must be 0 or a line's next; nothing
+// when only blank lines are left before to, which must be the text's end or a line's next.
+inline std::optional<TextLine> parseLine(std::string_view text, std::uint32_t from,
+                                         std::uint32_t to) noexcept {
+    const char* const base = text.data();
+    const char* const end = base + text.size();
+    const char* const stop = base + to;
+    const char* p = base + from;
+    while (p < stop) {
+        const char* begin = p;
+        while (p != end && detail::isBlank(*p)) {
+            ++p;
+        }
+        if (p == end) {
+            break;
+        }
+        const char* start = p;
+        const char* lineEnd = detail::findLineEnd(p, end);
+        // A zero byte ends its line and is consumed with it; CR and LF in any run end lines.
+        p = lineEnd;
+        if (p != end && *p == '\0') {
+            ++p;
+        }
+        while (p != end && (*p == '\r' || *p == '\n')) {
+            ++p;
+        }
+        if (*start == '\r' || *start == '\n') {
+            continue;  // a blank line
+        }
+        const EntryKind kind = *start == ';'   ? EntryKind::Comment
+                               : *start == '[' ? EntryKind::Group
+                                               : EntryKind::Key;
+        auto at = [base](const char* q) { return static_cast<std::uint32_t>(q - base); };
+        return TextLine{kind, at(begin), at(start), at(lineEnd), at(p)};
+    }
+    return std::nullopt;
+}
+
+// The texts of a line that parseLine found in text: a group's name, a comment's text or a
+// key's name, and a key's value (empty for the other kinds).
+TextSpan nameOf(std::string_view text, const TextLine& line) noexcept;
+TextSpan valueOf(std::string_view text, const TextLine& line) noexcept;
 
 // Reads bytes as ISO-8859-1 and returns them as UTF-8. Throws std::bad_alloc.
 std::string latin1ToUtf8(std::string_view bytes);
 
-// The whole file: the UTF-8 mark and CR LF when utf8Header, then one CR LF line per entry
-// (spans of text), in the forms that the options of PreferenceFile choose. Throws std::bad_alloc.
+// Builds a file's text a line at a time: the UTF-8 mark and CR LF when utf8Header, then one
+// CR LF line per call, in the forms that the options of PreferenceFile choose.
+class TextBuilder {
+  public:
+    TextBuilder(std::string& out, bool utf8Header, std::uint32_t options);
+    // Throws std::bad_alloc.
+    void add(EntryKind kind, std::string_view name, std::string_view value);
+
+  private:
+    std::string& out_;
+    std::string_view equals_;
+    bool spacing_;
+    bool firstGroup_ = true;
+};
+
+// The whole file for entries that are spans of text. Throws std::bad_alloc.
 std::string buildText(std::string_view text, const std::vector<PreferenceEntry>& entries,
                       bool utf8Header, std::uint32_t options);
 

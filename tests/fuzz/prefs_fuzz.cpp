@@ -2,7 +2,8 @@
 // and close, and checks that the file is left untouched when nothing was written, and otherwise
 // that the rewritten file parses back to the entries the store held and builds back to the same
 // bytes. After create, the file holds exactly the lines written (nothing at all without writes),
-// and the save leaves no other file in the directory.
+// and the save leaves no other file in the directory. Along the way every selection, read and
+// write is checked against a plain list of the lines that follows the rules step by step.
 //
 // Input: one byte of options, one byte of operation count (mod 16; the top bit chooses create),
 // two bytes per operation (code, argument), then the file's bytes.
@@ -15,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,12 +37,71 @@ struct Line {
 
 std::vector<Line> linesOf(const PreferenceFile& prefs) {
     std::vector<Line> lines;
-    for (std::size_t i = 0; i < prefs.lineCount(); ++i) {
-        auto line = prefs.line(i);
+    for (const auto& line : prefs.lines()) {
         lines.push_back({line.kind, std::string(line.name), std::string(line.value)});
     }
     return lines;
 }
+
+// The store's rules on a plain list of lines, starting from the lines it loaded.
+struct Model {
+    std::vector<Line> lines;
+    std::optional<std::size_t> group;  // the selected group's line; none for the top section
+    std::optional<std::string> pending;
+
+    bool select(const std::string& name) {
+        if (name.empty()) {
+            group.reset();
+            pending.reset();
+            return true;
+        }
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].kind == EntryKind::Group && glyphgrid::namesMatch(lines[i].name, name)) {
+                group = i;
+                pending.reset();
+                return true;
+            }
+        }
+        pending = name;
+        return false;
+    }
+    std::size_t sectionStart() const { return group ? *group + 1 : 0; }
+    std::size_t sectionEnd() const {
+        std::size_t i = sectionStart();
+        while (i < lines.size() && lines[i].kind != EntryKind::Group) {
+            ++i;
+        }
+        return i;
+    }
+    std::optional<std::size_t> find(const std::string& key) const {
+        for (std::size_t i = sectionStart(); i < sectionEnd(); ++i) {
+            if (lines[i].kind == EntryKind::Key && glyphgrid::namesMatch(lines[i].name, key)) {
+                return i;
+            }
+        }
+        return std::nullopt;
+    }
+    std::int32_t read(const std::string& key, std::int32_t fallback) const {
+        if (pending) {
+            return fallback;
+        }
+        auto i = find(key);
+        return i ? glyphgrid::parseInt(lines[*i].value) : fallback;
+    }
+    void write(const std::string& key, std::int32_t value) {
+        if (pending) {
+            lines.push_back({EntryKind::Group, *pending, ""});
+            group = lines.size() - 1;
+            pending.reset();
+        }
+        Line line{EntryKind::Key, key, std::to_string(value)};
+        if (auto i = find(key)) {
+            lines[*i] = line;
+        } else {
+            lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(sectionEnd()), line);
+        }
+    }
+};
 
 // The bytes that lines make in a file, with the same rules as a rewrite.
 std::string build(const std::vector<Line>& lines, bool header, std::uint32_t options) {
@@ -90,8 +151,8 @@ constexpr std::string_view kNames[] = {"general", "GENERAL", "encoding", "Encodi
 std::string pickName(const PreferenceFile& prefs, EntryKind kind, std::uint8_t arg) {
     if (arg & 0x80) {
         std::vector<std::string_view> names;
-        for (std::size_t i = 0; i < prefs.lineCount(); ++i) {
-            if (auto line = prefs.line(i); line.kind == kind) {
+        for (const auto& line : prefs.lines()) {
+            if (line.kind == kind) {
                 names.push_back(line.name);
             }
         }
@@ -151,22 +212,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (create && readFile() != original) {
             fail("create changed the file before close");
         }
+        Model model{linesOf(prefs), {}, {}};
         for (auto [code, arg] : ops) {
             switch (code % 4) {
-                case 0:
-                    prefs.selectGroup(pickName(prefs, EntryKind::Group, arg));
+                case 0: {
+                    const std::string name = pickName(prefs, EntryKind::Group, arg);
+                    if (prefs.selectGroup(name) != model.select(name)) {
+                        fail("selectGroup differs from the model");
+                    }
                     break;
+                }
                 case 1:
                     prefs.selectGroup("");
+                    model.select("");
                     break;
-                case 2:
-                    (void)prefs.readInt(pickName(prefs, EntryKind::Key, arg), code);
+                case 2: {
+                    const std::string key = pickName(prefs, EntryKind::Key, arg);
+                    if (prefs.readInt(key, code) != model.read(key, code)) {
+                        fail("readInt differs from the model");
+                    }
                     break;
-                case 3:
-                    prefs.writeInt(pickName(prefs, EntryKind::Key, arg),
-                                   (code & 0x80) ? INT32_MIN + arg : arg - 128);
+                }
+                case 3: {
+                    const std::string key = pickName(prefs, EntryKind::Key, arg);
+                    const std::int32_t value = (code & 0x80) ? INT32_MIN + arg : arg - 128;
+                    prefs.writeInt(key, value);
+                    model.write(key, value);
                     wrote = true;
                     break;
+                }
+            }
+            if (linesOf(prefs) != model.lines) {
+                fail("the store's lines differ from the model");
             }
         }
         held = linesOf(prefs);

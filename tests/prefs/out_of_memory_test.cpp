@@ -47,8 +47,7 @@ using Lines = std::vector<std::tuple<EntryKind, std::string, std::string>>;
 
 Lines linesOf(const PreferenceFile& prefs) {
     Lines lines;
-    for (std::size_t i = 0; i < prefs.lineCount(); ++i) {
-        auto line = prefs.line(i);
+    for (const auto& line : prefs.lines()) {
         lines.emplace_back(line.kind, line.name, line.value);
     }
     return lines;

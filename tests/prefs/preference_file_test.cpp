@@ -138,6 +138,20 @@ const RewriteCase kRewrites[] = {
      [](auto& p) { p.writeInt("z", 1); }, kHeader + "k = a=b \t\r\nz = 1\r\n"},
     {"zero byte ends a line", "k=1\0j=2\n"s, 0, [](auto& p) { p.writeInt("z", 1); },
      kHeader + "k = 1\r\nj = 2\r\nz = 1\r\n"},
+    {"edits in the middle and at both ends keep every other line",
+     "top=1\n[a]\n\n  \nk1=1\r\nk2=2\0[b]\nk1=1\nk2=2\n; end"s, 0,
+     [](auto& p) {
+         writeIn(p, "b", "K1", 9);
+         writeIn(p, "a", "k2", 8);
+         writeIn(p, "a", "new", 7);
+         writeIn(p, "b", "k3", 6);
+         writeIn(p, "", "top", 5);
+         writeIn(p, "a", "new", 4);
+         writeIn(p, "c", "k", 3);
+         writeIn(p, "", "first", 2);
+     },
+     kHeader + "top = 5\r\nfirst = 2\r\n[a]\r\nk1 = 1\r\nk2 = 8\r\nnew = 4\r\n[b]\r\nK1 = 9\r\n"
+               "k2 = 2\r\n; end\r\nk3 = 6\r\n[c]\r\nk = 3\r\n"},
     {"extreme values are formatted as %d", "", 0,
      [](auto& p) {
          p.writeInt("min", INT_MIN);
