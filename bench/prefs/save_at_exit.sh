@@ -56,10 +56,14 @@ for run in $(seq "$runs"); do
     for _ in $(seq 400); do
         win=$(xdotool search --onlyvisible --name '^\$00/0$' 2>/dev/null | head -n 1) || true
         [ -n "$win" ] && break
+        kill -0 "$app" 2>/dev/null || break
         sleep 0.025
     done
     [ -n "$win" ] || {
-        echo "save_at_exit.sh: run $run: no window" >&2
+        rc=0
+        kill -0 "$app" 2>/dev/null || wait "$app" || rc=$?
+        echo "save_at_exit.sh: run $run: no window (exit status $rc)" >&2
+        cat "$work/program.log" >&2
         exit 1
     }
     sleep 0.2  # let the start-up paint settle, so only the exit is timed
