@@ -15,7 +15,9 @@ namespace glyphgrid {
 // open file, so two handles of one process conflict just as two processes do; on Windows the
 // share modes of the handle. A file held for update is only ever changed by replace(), which
 // swaps in a whole new file (see there), so readers see the old content or the new one, never
-// a mix; the lock moves to the new file with the name.
+// a mix. The lock goes with the name: the new file is locked before it takes the name, and a
+// lock that an open got on a file which lost its name meanwhile is dropped for one on the file
+// that has it. A reader that opened the old file keeps reading the old text.
 class LockedFile {
   public:
     // The system's handle as an integer: a file descriptor, or a HANDLE. kNoHandle (-1) is
