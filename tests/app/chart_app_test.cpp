@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "prefs/preference_file.h"
 #include "scripted_toolkit.h"
 #include "support/temp_files.h"
 
@@ -297,7 +298,15 @@ TEST(ChartAppFailure, SaveThatFailsIsReportedAndExitsWithOne) {
         const int status = app.run();
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, 1);
-        EXPECT_EQ(err, "glyphgrid: cannot save " + c.path.string() + ": " + c.cause + "\n");
+#ifdef _WIN32
+        // The system's own texts, which differ between Windows versions (and Wine).
+        PreferenceFile probe;
+        ASSERT_FALSE(probe.create(c.path));
+        const std::string cause = probe.lastError().message();
+#else
+        const std::string cause = c.cause;
+#endif
+        EXPECT_EQ(err, "glyphgrid: cannot save " + c.path.string() + ": " + cause + "\n");
         EXPECT_EQ(toolkit.log.back(), "release");
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));

@@ -1,0 +1,255 @@
+// The Windows file layer: handles whose share modes are the hold on a file.
+#include <windows.h>
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <string>
+
+#include "prefs/locked_file.h"
+
+namespace glyphgrid {
+namespace {
+
+namespace fs = std::filesystem;
+
+// INVALID_HANDLE_VALUE is -1, the same as kNoHandle.
+HANDLE native(LockedFile::NativeHandle handle) noexcept {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+LockedFile::NativeHandle held(HANDLE handle) noexcept {
+    return reinterpret_cast<LockedFile::NativeHandle>(handle);
+}
+
+// Windows error codes, with the system's own texts.
+class Win32Category final : public std::error_category {
+  public:
+    const char* name() const noexcept override { return "win32"; }
+    std::string message(int code) const override {
+        char* buffer = nullptr;
+        const DWORD length = ::FormatMessageA(
+            FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                FORMAT_MESSAGE_IGNORE_INSERTS,
+            nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+        std::string text(buffer != nullptr ? buffer : "", length);
+        ::LocalFree(buffer);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
+                                 text.back() == '.')) {
+            text.pop_back();
+        }
+        return text.empty() ? "error " + std::to_string(code) : text;
+    }
+};
+
+std::error_code win32Error(DWORD code = ::GetLastError()) noexcept {
+    static const Win32Category category;
+    return {static_cast<int>(code), category};
+}
+
+// A regular file only: a directory fails the open already (no backup semantics), and a device
+// or pipe in the file's place is turned away by its type.
+HANDLE openRegular(const fs::path& path, DWORD access, DWORD share, DWORD disposition,
+                   DWORD& error) noexcept {
+    HANDLE h = ::CreateFileW(path.c_str(), access, share, nullptr, disposition,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = ::GetLastError();
+        return INVALID_HANDLE_VALUE;
+    }
+    if (::GetFileType(h) != FILE_TYPE_DISK) {
+        ::CloseHandle(h);
+        error = ERROR_INVALID_NAME;
+        return INVALID_HANDLE_VALUE;
+    }
+    return h;
+}
+
+// Others may read while we may write: FILE_SHARE_READ is the whole hold.
+constexpr DWORD kUpdate = GENERIC_READ | GENERIC_WRITE;
+constexpr DWORD kUpdateShare = FILE_SHARE_READ;
+
+// The most one ReadFile or WriteFile call moves.
+constexpr std::size_t kChunk = std::numeric_limits<DWORD>::max();
+
+std::error_code writeAll(HANDLE h, std::string_view data, std::size_t& written) noexcept {
+    written = 0;
+    while (!data.empty()) {
+        const auto want = static_cast<DWORD>(std::min(data.size(), kChunk));
+        DWORD put = 0;
+        if (!::WriteFile(h, data.data(), want, &put, nullptr)) {
+            return win32Error();
+        }
+        if (put == 0) {
+            return win32Error(ERROR_WRITE_FAULT);
+        }
+        data.remove_prefix(put);
+        written += put;
+    }
+    return {};
+}
+
+// The fallback of a directory that takes no new file: the old file takes the text itself.
+// The new size is claimed first, so that a full disk fails before any byte changes.
+std::error_code rewriteInPlace(HANDLE h, std::string_view data) noexcept {
+    LARGE_INTEGER oldSize{};
+    if (!::GetFileSizeEx(h, &oldSize)) {
+        return win32Error();
+    }
+    LARGE_INTEGER size{};
+    size.QuadPart = static_cast<LONGLONG>(data.size());
+    if (size.QuadPart > oldSize.QuadPart &&
+        (!::SetFilePointerEx(h, size, nullptr, FILE_BEGIN) || !::SetEndOfFile(h))) {
+        const std::error_code error = win32Error();
+        ::SetFilePointerEx(h, oldSize, nullptr, FILE_BEGIN);
+        ::SetEndOfFile(h);
+        return error;
+    }
+    std::size_t written = 0;
+    std::error_code error;
+    if (::SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+        error = win32Error();
+    } else {
+        error = writeAll(h, data, written);
+    }
+    if (error) {
+        if (written == 0) {
+            ::SetFilePointerEx(h, oldSize, nullptr, FILE_BEGIN);
+            ::SetEndOfFile(h);
+        }
+        return error;
+    }
+    if (!::SetFilePointerEx(h, size, nullptr, FILE_BEGIN) || !::SetEndOfFile(h) ||
+        !::FlushFileBuffers(h)) {
+        return win32Error();
+    }
+    return {};
+}
+
+}  // namespace
+
+LockedFile LockedFile::openForUpdate(const fs::path& path) {
+    DWORD error = 0;
+    HANDLE h = openRegular(path, kUpdate, kUpdateShare, OPEN_EXISTING, error);
+    return h == INVALID_HANDLE_VALUE ? LockedFile() : LockedFile(held(h), path);
+}
+
+// Sharing read only keeps writers out while we read; a file someone already holds for writing
+// refuses that, and opens only when we share writing too.
+LockedFile LockedFile::openForReading(const fs::path& path) {
+    DWORD error = 0;
+    HANDLE h = openRegular(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, error);
+    if (h == INVALID_HANDLE_VALUE) {
+        h = openRegular(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
+                        error);
+    }
+    return LockedFile(held(h), {});
+}
+
+LockedFile LockedFile::createForUpdate(const fs::path& path, std::error_code& error) {
+    error.clear();
+    try {
+        DWORD cause = 0;
+        HANDLE h = openRegular(path, kUpdate, kUpdateShare, OPEN_ALWAYS, cause);
+        if (h != INVALID_HANDLE_VALUE) {
+            return LockedFile(held(h), path);
+        }
+        error = win32Error(cause);
+    } catch (const std::bad_alloc&) {
+        error = win32Error(ERROR_NOT_ENOUGH_MEMORY);
+    }
+    return LockedFile();
+}
+
+std::optional<std::uint64_t> LockedFile::size() const noexcept {
+    LARGE_INTEGER size{};
+    if (!isOpen() || !::GetFileSizeEx(native(handle_), &size) || size.QuadPart < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::size_t LockedFile::read(std::span<char> buffer) noexcept {
+    std::size_t done = 0;
+    while (isOpen() && done < buffer.size()) {
+        const auto want = static_cast<DWORD>(std::min(buffer.size() - done, kChunk));
+        DWORD got = 0;
+        if (!::ReadFile(native(handle_), buffer.data() + done, want, &got, nullptr) || got == 0) {
+            break;
+        }
+        done += got;
+    }
+    return done;
+}
+
+bool LockedFile::rewind() noexcept {
+    return isOpen() &&
+           ::SetFilePointer(native(handle_), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
+}
+
+// The share mode that holds the old file also keeps it from being renamed over, so the hold is
+// let go just for the rename and taken again on the new file right after. A writer that gets
+// in between makes the rename fail, and the old file stays as it was.
+std::error_code LockedFile::replace(std::string_view data) noexcept {
+    if (!isOpen() || target_.empty()) {
+        return win32Error(ERROR_INVALID_HANDLE);
+    }
+    try {
+        const fs::path dir = target_.has_parent_path() ? target_.parent_path() : fs::path(L".");
+        wchar_t name[MAX_PATH];
+        // Creates the new file, empty and uniquely named, beside the old one.
+        if (::GetTempFileNameW(dir.c_str(), L"ggr", 0, name) == 0) {
+            const DWORD cause = ::GetLastError();
+            if (cause == ERROR_ACCESS_DENIED || cause == ERROR_WRITE_PROTECT) {
+                return rewriteInPlace(native(handle_), data);
+            }
+            return win32Error(cause);
+        }
+        BY_HANDLE_FILE_INFORMATION old{};
+        const bool haveOld = ::GetFileInformationByHandle(native(handle_), &old);
+        DWORD cause = 0;
+        HANDLE fresh = openRegular(name, GENERIC_WRITE, 0, TRUNCATE_EXISTING, cause);
+        std::error_code error;
+        if (fresh == INVALID_HANDLE_VALUE) {
+            error = win32Error(cause);
+        } else {
+            std::size_t written = 0;
+            error = writeAll(fresh, data, written);
+            if (!error && !::FlushFileBuffers(fresh)) {
+                error = win32Error();
+            }
+            ::CloseHandle(fresh);
+        }
+        // The old file's attributes (hidden, system, ...) go to the new one.
+        if (!error && haveOld) {
+            ::SetFileAttributesW(name, old.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+        }
+        if (error) {
+            ::DeleteFileW(name);
+            return error;
+        }
+        ::CloseHandle(native(release()));
+        if (!::MoveFileExW(name, target_.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            error = win32Error();
+            ::DeleteFileW(name);
+        }
+        // The hold again, on whichever file now has the name.
+        HANDLE h = openRegular(target_, kUpdate, kUpdateShare, OPEN_EXISTING, cause);
+        if (h != INVALID_HANDLE_VALUE) {
+            handle_ = held(h);
+        }
+        return error;
+    } catch (const std::bad_alloc&) {
+        return win32Error(ERROR_NOT_ENOUGH_MEMORY);
+    }
+}
+
+void LockedFile::close() noexcept {
+    if (isOpen()) {
+        ::CloseHandle(native(release()));
+    }
+    target_.clear();
+}
+
+}  // namespace glyphgrid

@@ -1,0 +1,204 @@
+// The share modes of the Windows file layer, against other handles that hold the file.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "prefs/locked_file.h"
+#include "prefs/preference_file.h"
+#include "support/temp_files.h"
+
+namespace glyphgrid {
+namespace {
+
+using testing::readBytes;
+using testing::TempDir;
+using testing::writeBytes;
+namespace fs = std::filesystem;
+
+const std::string kOriginal = "[general]\nencoding=2\n";
+const std::string kRewritten = "\xEF\xBB\xBF\r\n[general]\r\nencoding = 1\r\n";
+
+// Another program's handle on the file, closed at scope exit.
+class Holder {
+  public:
+    Holder(const fs::path& path, DWORD access, DWORD share)
+        : handle_(::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~Holder() { close(); }
+    Holder(const Holder&) = delete;
+    Holder& operator=(const Holder&) = delete;
+    bool isOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
+    void close() {
+        if (isOpen()) {
+            ::CloseHandle(handle_);
+            handle_ = INVALID_HANDLE_VALUE;
+        }
+    }
+
+  private:
+    HANDLE handle_;
+};
+
+// The three ways in, against another program's handle. An update shares read only; reading
+// shares read, or read and write when a writer already holds the file; create holds as an
+// update does and leaves the content alone.
+TEST(PreferenceFileWin32AccessTest, ShareModesAgainstAnotherHolder) {
+    constexpr DWORD kRead = GENERIC_READ;
+    constexpr DWORD kReadWrite = GENERIC_READ | GENERIC_WRITE;
+    constexpr DWORD kShareRead = FILE_SHARE_READ;
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    const struct {
+        const char* name;
+        DWORD access;
+        DWORD share;
+        bool update;
+        bool reading;
+        bool create;
+    } cases[] = {
+        {"a reader sharing read and write", kRead, kShareAll, true, true, true},
+        {"a reader sharing read only", kRead, kShareRead, false, true, false},
+        {"a writer sharing read only", kReadWrite, kShareRead, false, true, false},
+        {"a writer sharing read and write", kReadWrite, kShareAll, false, true, false},
+        {"a reader sharing nothing", kRead, 0, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir / "p.ini";
+        writeBytes(path, kOriginal);
+        Holder holder(path, c.access, c.share);
+        ASSERT_TRUE(holder.isOpen());
+
+        EXPECT_EQ(LockedFile::openForUpdate(path).isOpen(), c.update);
+        EXPECT_EQ(LockedFile::openForReading(path).isOpen(), c.reading);
+        std::error_code error;
+        EXPECT_EQ(LockedFile::createForUpdate(path, error).isOpen(), c.create);
+        EXPECT_EQ(!error, c.create);
+        PreferenceFile prefs;
+        EXPECT_EQ(prefs.open(path), c.update || c.reading);
+        if (c.update || c.reading) {
+            EXPECT_TRUE(prefs.selectGroup("general"));
+            EXPECT_EQ(prefs.readInt("encoding", 0), 2);
+        }
+        prefs.close();
+        holder.close();
+        EXPECT_EQ(readBytes(path), kOriginal);
+    }
+}
+
+// While we hold the file for update, other programs may read it but not write it.
+TEST(PreferenceFileWin32AccessTest, UpdateLetsOthersReadOnly) {
+    TempDir dir;
+    const auto path = dir / "p.ini";
+    writeBytes(path, kOriginal);
+    PreferenceFile prefs;
+    ASSERT_TRUE(prefs.open(path));
+    EXPECT_TRUE(Holder(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE).isOpen());
+    EXPECT_FALSE(Holder(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE).isOpen());
+    EXPECT_FALSE(Holder(path, GENERIC_READ, FILE_SHARE_READ).isOpen())
+        << "we hold write access, so a reader must share writing";
+    prefs.close();
+
+    // Reading shares read only when nobody writes, keeping writers out meanwhile.
+    LockedFile reading = LockedFile::openForReading(path);
+    ASSERT_TRUE(reading.isOpen());
+    EXPECT_FALSE(Holder(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE).isOpen());
+}
+
+TEST(PreferenceFileWin32AccessTest, ReadOnlyAttributeReadsButKeepsItsContent) {
+    TempDir dir;
+    const auto path = dir / "p.ini";
+    writeBytes(path, kOriginal);
+    ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    if (Holder(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE).isOpen()) {
+        // Wine maps the attribute to permission bits, which root writes through.
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        GTEST_SKIP() << "this user may write a read-only file here";
+    }
+    PreferenceFile prefs;
+    ASSERT_TRUE(prefs.open(path));
+    EXPECT_TRUE(prefs.selectGroup("general"));
+    EXPECT_EQ(prefs.readInt("encoding", 0), 2);
+    prefs.writeInt("encoding", 1);
+    prefs.close();
+    EXPECT_FALSE(prefs.create(path));
+    EXPECT_EQ(readBytes(path), kOriginal);
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);  // so the scratch dir can go
+}
+
+// Names outside the ANSI code page reach the file system as they are.
+TEST(PreferenceFileWin32AccessTest, WidePathRoundTrips) {
+    TempDir dir;
+    const auto path = dir / fs::path(L"\u0416\u042F.ini");
+    PreferenceFile prefs;
+    ASSERT_TRUE(prefs.create(path));
+    prefs.selectGroup("general");
+    prefs.writeInt("encoding", 1);
+    prefs.close();
+    EXPECT_EQ(readBytes(path), kRewritten);
+}
+
+std::set<std::wstring> namesIn(const fs::path& dir) {
+    std::set<std::wstring> names;
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        names.insert(entry.path().filename().wstring());
+    }
+    return names;
+}
+
+// The save writes a new file beside the old one and renames it over, keeping the attributes.
+TEST(PreferenceFileWin32SaveTest, ReplacesTheFileKeepingItsAttributes) {
+    TempDir dir;
+    const auto path = dir / "p.ini";
+    writeBytes(path, kOriginal);
+    ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    PreferenceFile prefs;
+    ASSERT_TRUE(prefs.open(path));
+    prefs.selectGroup("general");
+    prefs.writeInt("encoding", 1);
+    EXPECT_TRUE(prefs.close()) << prefs.lastError().message();
+    EXPECT_EQ(readBytes(path), kRewritten);
+    EXPECT_NE(::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::wstring>{L"p.ini"});
+}
+
+// A reader that does not share deletion keeps the name from being renamed over: the save
+// fails, says why, and leaves the old file and nothing else.
+TEST(PreferenceFileWin32SaveTest, FailedSaveLeavesTheOldFile) {
+    TempDir dir;
+    const auto path = dir / "p.ini";
+    writeBytes(path, kOriginal);
+    Holder reader(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    ASSERT_TRUE(reader.isOpen());
+    PreferenceFile prefs;
+    ASSERT_TRUE(prefs.open(path));
+    prefs.selectGroup("general");
+    prefs.writeInt("encoding", 1);
+    EXPECT_FALSE(prefs.close());
+    EXPECT_FALSE(prefs.lastError().message().empty());
+    reader.close();
+    EXPECT_EQ(readBytes(path), kOriginal);
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::wstring>{L"p.ini"});
+}
+
+// After the replace the handle holds the new file as it held the old one.
+TEST(PreferenceFileWin32SaveTest, HoldMovesToTheNewFile) {
+    TempDir dir;
+    const auto path = dir / "p.ini";
+    writeBytes(path, kOriginal);
+    LockedFile file = LockedFile::openForUpdate(path);
+    ASSERT_TRUE(file.isOpen());
+    ASSERT_FALSE(file.replace("new"));
+    EXPECT_FALSE(Holder(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE).isOpen());
+    EXPECT_TRUE(Holder(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE).isOpen());
+    file.close();
+    EXPECT_TRUE(Holder(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE).isOpen());
+    EXPECT_EQ(readBytes(path), "new");
+}
+
+}  // namespace
+}  // namespace glyphgrid
