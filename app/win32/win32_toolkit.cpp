@@ -1,0 +1,532 @@
+#include "app/win32/win32_toolkit.h"
+
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+#include "app/win32/resources.h"
+
+namespace glyphgrid {
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"GlyphgridWindow";
+constexpr wchar_t kCanvasClass[] = L"GlyphgridCanvas";
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr DWORD kWindowExStyle = 0;
+constexpr int kBaseDpi = 96;
+
+std::wstring wide(std::string_view utf8) {
+    if (utf8.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(utf8.size());
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, text.data(), length);
+    return text;
+}
+
+std::string lastErrorText() {
+    const DWORD code = ::GetLastError();
+    wchar_t* buffer = nullptr;
+    const DWORD length = ::FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text;
+    for (DWORD i = 0; i < length; ++i) {
+        // System texts end in CR LF; the cause stays one line. They are ASCII in the
+        // languages this is tested in; anything else becomes '?'.
+        const wchar_t c = buffer[i];
+        text += c == L'\r' || c == L'\n' ? ' ' : c < 0x80 ? static_cast<char>(c) : '?';
+    }
+    ::LocalFree(buffer);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '.')) {
+        text.pop_back();
+    }
+    return "error " + std::to_string(code) + (text.empty() ? "" : ": " + text);
+}
+
+// Menu command 0 means "dismissed" to TrackPopupMenu, so item n is command n + 1.
+UINT commandOf(int id) {
+    return static_cast<UINT>(id) + 1;
+}
+
+// Floor division, so that captured positions left of or above the canvas stay negative.
+std::int32_t unscale(int value, int scale) {
+    return value >= 0 ? value / scale : -((-value + scale - 1) / scale);
+}
+
+// A canvas that fails every pass, for numbers that name no canvas.
+class NoCanvas final : public Canvas {
+  public:
+    RgbImage* beginPass() override { return nullptr; }
+    void endPass() override {}
+    void setTitle(std::string_view) override {}
+};
+
+NoCanvas noCanvas;
+
+template <typename T>
+T* objectOf(HWND hwnd, UINT message, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* object = static_cast<T*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
+        return object;
+    }
+    return reinterpret_cast<T*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+}
+
+}  // namespace
+
+std::uint16_t AsyncEscapeKey::pollEscape() {
+    return static_cast<std::uint16_t>(::GetAsyncKeyState(VK_ESCAPE));
+}
+
+// The chart's image and the child window that shows it, scaled by a whole factor.
+class Win32Toolkit::CanvasWindow final : public Canvas {
+  public:
+    CanvasWindow(Win32Toolkit& toolkit, int id, int width, int height, int scale)
+        : toolkit_(toolkit),
+          id_(id),
+          scale_(scale),
+          image_(width, height),
+          bgr_(static_cast<std::size_t>(rowBytes(width)) * static_cast<std::size_t>(height)) {}
+    ~CanvasWindow() override {
+        if (hwnd_ != nullptr) {
+            ::DestroyWindow(hwnd_);
+        }
+    }
+    CanvasWindow(const CanvasWindow&) = delete;
+    CanvasWindow& operator=(const CanvasWindow&) = delete;
+
+    bool create(HWND parent, int x, int y) {
+        hwnd_ = ::CreateWindowExW(0, kCanvasClass, L"", WS_CHILD | WS_VISIBLE, x * scale_,
+                                  y * scale_, image_.width() * scale_, image_.height() * scale_,
+                                  parent, nullptr, ::GetModuleHandleW(nullptr), this);
+        return hwnd_ != nullptr;
+    }
+    void forget() { hwnd_ = nullptr; }
+
+    RgbImage* beginPass() override { return &image_; }
+    // Shown now through a DC of our own, not at the next WM_PAINT.
+    void endPass() override {
+        if (HDC dc = ::GetDC(hwnd_)) {
+            show(dc);
+            ::ReleaseDC(hwnd_, dc);
+        }
+    }
+    void setTitle(std::string_view title) override {
+        ::SetWindowTextW(::GetParent(hwnd_), wide(title).c_str());
+    }
+
+    static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        CanvasWindow* canvas = objectOf<CanvasWindow>(hwnd, message, lParam);
+        if (canvas == nullptr) {
+            return ::DefWindowProcW(hwnd, message, wParam, lParam);
+        }
+        return canvas->handle(hwnd, message, wParam, lParam);
+    }
+
+  private:
+    static int rowBytes(int width) { return (width * 3 + 3) & ~3; }
+
+    LRESULT handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+        switch (message) {
+            case WM_PAINT: {
+                PAINTSTRUCT paint;
+                if (HDC dc = ::BeginPaint(hwnd, &paint)) {
+                    show(dc);
+                    ::EndPaint(hwnd, &paint);
+                }
+                return 0;
+            }
+            case WM_MOUSEMOVE:
+                // The first move after entering announces the pointer; only later ones move it.
+                if (!inside_) {
+                    inside_ = true;
+                    TRACKMOUSEEVENT leave{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
+                    ::TrackMouseEvent(&leave);
+                    queueEvent(kPointerEnter, lParam);
+                } else {
+                    queueEvent(kPointerMove, lParam);
+                }
+                return 0;
+            case WM_MOUSELEAVE:
+                inside_ = false;
+                return 0;
+            case WM_LBUTTONDOWN:
+            case WM_RBUTTONDOWN:
+                press(hwnd, message == WM_LBUTTONDOWN ? MK_LBUTTON : MK_RBUTTON, wParam);
+                return 0;
+            case WM_LBUTTONUP:
+            case WM_RBUTTONUP:
+                // Handled here, so no WM_CONTEXTMENU follows a right click.
+                release(hwnd, message == WM_LBUTTONUP ? MK_LBUTTON : MK_RBUTTON, lParam);
+                return 0;
+            case WM_CAPTURECHANGED:
+                captured_ = 0;
+                return 0;
+            case WM_NCDESTROY:
+                ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+                break;
+            default:
+                break;
+        }
+        return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    // The canvas takes the capture only for a button pressed on its own.
+    void press(HWND hwnd, WPARAM button, WPARAM held) {
+        constexpr WPARAM kButtons =
+            MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2;
+        if ((held & kButtons) == button) {
+            captured_ = button;
+            ::SetCapture(hwnd);
+        } else {
+            captured_ = 0;
+        }
+    }
+
+    void release(HWND hwnd, WPARAM button, LPARAM lParam) {
+        const bool held = captured_ == button && ::GetCapture() == hwnd;
+        captured_ = 0;
+        if (::GetCapture() == hwnd) {
+            ::ReleaseCapture();
+        }
+        RECT client;
+        ::GetClientRect(hwnd, &client);
+        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+        if (held && ::PtInRect(&client, at)) {
+            queueEvent(button == MK_LBUTTON ? kLeftClick : kRightClick, lParam);
+        }
+    }
+
+    void queueEvent(std::int32_t type, LPARAM lParam) {
+        ToolkitEvent event;
+        event.code = kControlEvent;
+        event.control = id_;
+        event.type = type;
+        event.pointer = {unscale(GET_X_LPARAM(lParam), scale_),
+                         unscale(GET_Y_LPARAM(lParam), scale_)};
+        toolkit_.queue(event);
+    }
+
+    // GDI wants blue, green, red and rows padded to four bytes; a negative height keeps the
+    // rows top first, as the image holds them.
+    void show(HDC dc) {
+        const int width = image_.width();
+        const int height = image_.height();
+        const auto source = image_.bytes();
+        const int stride = rowBytes(width);
+        for (int y = 0; y < height; ++y) {
+            const std::uint8_t* from = source.data() + y * image_.bytesPerLine();
+            std::uint8_t* to = bgr_.data() + y * stride;
+            for (int x = 0; x < width; ++x) {
+                to[3 * x] = from[3 * x + 2];
+                to[3 * x + 1] = from[3 * x + 1];
+                to[3 * x + 2] = from[3 * x];
+            }
+        }
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        info.bmiHeader.biCompression = BI_RGB;
+        if (scale_ == 1) {
+            ::SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, bgr_.data(), &info,
+                                DIB_RGB_COLORS);
+        } else {
+            // COLORONCOLOR drops pixels instead of blending them: each becomes a crisp block.
+            const int oldMode = ::SetStretchBltMode(dc, COLORONCOLOR);
+            ::StretchDIBits(dc, 0, 0, width * scale_, height * scale_, 0, 0, width, height,
+                            bgr_.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+            ::SetStretchBltMode(dc, oldMode);
+        }
+    }
+
+    Win32Toolkit& toolkit_;
+    int id_;
+    int scale_;
+    RgbImage image_;
+    std::vector<std::uint8_t> bgr_;
+    HWND hwnd_ = nullptr;
+    bool inside_ = false;
+    WPARAM captured_ = 0;
+};
+
+Win32Toolkit::Win32Toolkit() = default;
+
+Win32Toolkit::~Win32Toolkit() {
+    release();
+}
+
+bool Win32Toolkit::fail(std::string cause) {
+    openFailure_ = std::move(cause);
+    // A GUI program has no console to say this on. Without a desktop the box cannot open
+    // either, and then only the exit status tells.
+    ::MessageBoxW(nullptr, wide("cannot open the window: " + openFailure_).c_str(), L"Glyphgrid",
+                  MB_OK | MB_ICONERROR);
+    return false;
+}
+
+bool Win32Toolkit::openWindow(int window, std::string_view title, int clientWidth,
+                              int clientHeight) {
+    openFailure_.clear();
+    if (window_ != nullptr) {
+        openFailure_ = "a window is already open";
+        return false;
+    }
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    const int bigSize = ::GetSystemMetrics(SM_CXICON);
+    const int smallSize = ::GetSystemMetrics(SM_CXSMICON);
+    if (bigIcon_ == nullptr) {
+        bigIcon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
+                                                   IMAGE_ICON, bigSize, bigSize, 0));
+        smallIcon_ = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(kIconResource),
+                                                     IMAGE_ICON, smallSize, smallSize, 0));
+    }
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = windowProc;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = bigIcon_;
+    windowClass.hIconSm = smallIcon_;
+    windowClass.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32512));  // IDC_ARROW
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.lpszClassName = kWindowClass;
+    WNDCLASSEXW canvasClass = windowClass;
+    canvasClass.lpfnWndProc = CanvasWindow::proc;
+    canvasClass.hIcon = nullptr;
+    canvasClass.hIconSm = nullptr;
+    canvasClass.hbrBackground = nullptr;  // the canvas paints every pixel itself
+    canvasClass.lpszClassName = kCanvasClass;
+    WNDCLASSEXW known;
+    for (const WNDCLASSEXW* c : {&windowClass, &canvasClass}) {
+        if (!::GetClassInfoExW(instance, c->lpszClassName, &known) && !::RegisterClassExW(c)) {
+            return fail("cannot register the window class (" + lastErrorText() + ")");
+        }
+    }
+
+    // The largest whole scale the screen's dpi allows, so pixels stay square blocks.
+    if (HDC screen = ::GetDC(nullptr)) {
+        scale_ = std::max(1, ::GetDeviceCaps(screen, LOGPIXELSX) / kBaseDpi);
+        ::ReleaseDC(nullptr, screen);
+    }
+    RECT frame{0, 0, clientWidth * scale_, clientHeight * scale_};
+    if (!::AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle)) {
+        return fail("cannot size the window frame (" + lastErrorText() + ")");
+    }
+    const int outerWidth = frame.right - frame.left;
+    const int outerHeight = frame.bottom - frame.top;
+    // Centred on the whole primary screen, rounded down, never off its top-left corner.
+    const int left = std::max(0, (::GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2);
+    const int top = std::max(0, (::GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2);
+    window_ =
+        ::CreateWindowExW(kWindowExStyle, kWindowClass, wide(title).c_str(), kWindowStyle, left,
+                          top, outerWidth, outerHeight, nullptr, nullptr, instance, this);
+    if (window_ == nullptr) {
+        return fail("cannot create the window (" + lastErrorText() + ")");
+    }
+    windowId_ = window;
+    ::ShowWindow(window_, SW_SHOWNORMAL);
+    ::SetForegroundWindow(window_);
+    ::UpdateWindow(window_);
+    return true;
+}
+
+bool Win32Toolkit::createCanvas(int canvas, int window, int x, int y, int width, int height) {
+    if (window_ == nullptr || window != windowId_ || canvas_ != nullptr) {
+        return false;
+    }
+    auto created = std::make_unique<CanvasWindow>(*this, canvas, width, height, scale_);
+    if (!created->create(window_, x, y)) {
+        return false;
+    }
+    canvas_ = std::move(created);
+    canvasId_ = canvas;
+    setPointerCanvas(canvas);
+    return true;
+}
+
+Canvas& Win32Toolkit::canvas(int canvas) {
+    if (canvas_ == nullptr || canvas != canvasId_) {
+        return noCanvas;
+    }
+    return *canvas_;
+}
+
+bool Win32Toolkit::createMenu(int menu) {
+    if (window_ == nullptr || menu_ != nullptr) {
+        return false;
+    }
+    menu_ = ::CreatePopupMenu();
+    menuId_ = menu;
+    return menu_ != nullptr;
+}
+
+void Win32Toolkit::appendMenuItem(int menu, int id, std::string_view label) {
+    if (menu_ != nullptr && menu == menuId_) {
+        ::AppendMenuW(menu_, MF_STRING, commandOf(id), wide(label).c_str());
+    }
+}
+
+void Win32Toolkit::appendMenuSeparator(int menu) {
+    if (menu_ != nullptr && menu == menuId_) {
+        ::AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr);
+    }
+}
+
+void Win32Toolkit::setMenuCheck(int menu, int id, bool checked) {
+    if (menu_ != nullptr && menu == menuId_) {
+        // An identifier that no item has makes this fail, which is what we want.
+        ::CheckMenuItem(menu_, commandOf(id), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
+    }
+}
+
+void Win32Toolkit::showMenu(int menu, int window) {
+    if (menu_ == nullptr || menu != menuId_) {
+        return;
+    }
+    HWND owner = window_ != nullptr && window == windowId_ ? window_ : nullptr;
+    if (owner != nullptr) {
+        ::SetForegroundWindow(owner);
+    }
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    // Up and left by one pixel, so the item under the cursor is not the one at the corner.
+    const UINT command = static_cast<UINT>(::TrackPopupMenu(
+        menu_, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, cursor.x - 1,
+        cursor.y - 1, 0, owner != nullptr ? owner : window_, nullptr));
+    if (command != 0) {
+        ToolkitEvent choice;
+        choice.code = kMenuEvent;
+        choice.menuId = static_cast<std::int32_t>(command - 1);
+        queue(choice);
+    }
+}
+
+namespace {
+
+// The thread's visible, enabled top-level windows, disabled while a modal box is shown.
+struct TaskWindows {
+    std::vector<HWND> disabled;
+    std::vector<HWND> wereTopmost;
+};
+
+BOOL CALLBACK disableTaskWindow(HWND hwnd, LPARAM lParam) {
+    auto& windows = *reinterpret_cast<TaskWindows*>(lParam);
+    if (::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd)) {
+        if ((::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
+            ::SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0,
+                           SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+            windows.wereTopmost.push_back(hwnd);
+        }
+        ::EnableWindow(hwnd, FALSE);
+        windows.disabled.push_back(hwnd);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+void Win32Toolkit::messageBox(std::string_view title, std::string_view text) {
+    // Owned by the foreground window only if it is one of ours.
+    HWND owner = ::GetForegroundWindow();
+    DWORD process = 0;
+    if (owner == nullptr || ::GetWindowThreadProcessId(owner, &process) == 0 ||
+        process != ::GetCurrentProcessId()) {
+        owner = nullptr;
+    }
+    TaskWindows windows;
+    ::EnumThreadWindows(::GetCurrentThreadId(), disableTaskWindow,
+                        reinterpret_cast<LPARAM>(&windows));
+    ::MessageBoxW(owner, wide(text).c_str(), wide(title).c_str(), MB_OK);
+    for (HWND hwnd : windows.disabled) {
+        ::EnableWindow(hwnd, TRUE);
+    }
+    for (HWND hwnd : windows.wereTopmost) {
+        ::SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+    if (owner != nullptr) {
+        ::SetForegroundWindow(owner);
+    }
+}
+
+void Win32Toolkit::setClipboardText(std::u16string_view text) {
+    if (!::OpenClipboard(window_)) {
+        return;
+    }
+    ::EmptyClipboard();
+    const std::size_t bytes = (text.size() + 1) * sizeof(char16_t);
+    if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, bytes)) {
+        if (void* target = ::GlobalLock(memory)) {
+            std::memcpy(target, text.data(), text.size() * sizeof(char16_t));
+            static_cast<char16_t*>(target)[text.size()] = u'\0';
+            ::GlobalUnlock(memory);
+            // On success the clipboard owns the memory.
+            if (::SetClipboardData(CF_UNICODETEXT, memory) == nullptr) {
+                ::GlobalFree(memory);
+            }
+        } else {
+            ::GlobalFree(memory);
+        }
+    }
+    ::CloseClipboard();
+}
+
+void Win32Toolkit::release() {
+    if (menu_ != nullptr) {
+        ::DestroyMenu(menu_);
+        menu_ = nullptr;
+    }
+    if (window_ != nullptr) {
+        if (canvas_ != nullptr) {
+            canvas_->forget();  // destroyed with its parent
+        }
+        ::DestroyWindow(window_);
+        window_ = nullptr;
+    }
+    canvas_.reset();
+    for (HICON* icon : {&bigIcon_, &smallIcon_}) {
+        if (*icon != nullptr) {
+            ::DestroyIcon(*icon);
+            *icon = nullptr;
+        }
+    }
+    clearEvents();
+}
+
+std::int32_t Win32Toolkit::handleSystemMessage() {
+    MSG message{};
+    // 0 is WM_QUIT and -1 an error; either way the message's number goes back, as for any other.
+    if (::GetMessageW(&message, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&message);
+        ::DispatchMessageW(&message);
+    }
+    const auto number = static_cast<std::int32_t>(message.message);
+    // A program-defined message that happens to carry one of our codes must not pass for it.
+    return number == kControlEvent || number == kMenuEvent || number == kCloseEvent ? WM_NULL
+                                                                                    : number;
+}
+
+LRESULT CALLBACK Win32Toolkit::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Win32Toolkit* toolkit = objectOf<Win32Toolkit>(hwnd, message, lParam);
+    if (toolkit != nullptr && message == WM_CLOSE) {
+        // The close box, Alt+F4 and the window menu only ask; the program decides.
+        ToolkitEvent close;
+        close.code = kCloseEvent;
+        toolkit->queue(close);
+        return 0;
+    }
+    if (message == WM_NCDESTROY) {
+        ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+    }
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+}  // namespace glyphgrid

@@ -1,0 +1,72 @@
+// The toolkit on the Windows API (USER32 and GDI32). It holds one window, one canvas and one
+// popup menu, each with the number it was created with; calls naming any other number fail or
+// do nothing. On a screen above 96 dpi the chart is shown at the largest whole scale the dpi
+// allows, and pointer positions are mapped back to chart pixels.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/queued_toolkit.h"
+#include "app/toolkit.h"
+
+namespace glyphgrid {
+
+// The Escape key's asynchronous state, system-wide: GetAsyncKeyState(VK_ESCAPE).
+class AsyncEscapeKey final : public KeyState {
+  public:
+    std::uint16_t pollEscape() override;
+};
+
+class Win32Toolkit final : public QueuedToolkit {
+  public:
+    Win32Toolkit();
+    ~Win32Toolkit() override;
+    Win32Toolkit(const Win32Toolkit&) = delete;
+    Win32Toolkit& operator=(const Win32Toolkit&) = delete;
+
+    // A failure is also shown in a message box, since a GUI program has no console.
+    bool openWindow(int window, std::string_view title, int clientWidth, int clientHeight) override;
+    std::string openFailure() const override { return openFailure_; }
+    bool createCanvas(int canvas, int window, int x, int y, int width, int height) override;
+    Canvas& canvas(int canvas) override;
+
+    bool createMenu(int menu) override;
+    void appendMenuItem(int menu, int id, std::string_view label) override;
+    void appendMenuSeparator(int menu) override;
+    void setMenuCheck(int menu, int id, bool checked) override;
+    void showMenu(int menu, int window) override;
+
+    void messageBox(std::string_view title, std::string_view text) override;
+    void setClipboardText(std::u16string_view text) override;
+    void release() override;
+
+    KeyState& escapeKey() { return escape_; }
+
+    class CanvasWindow;
+
+  protected:
+    std::int32_t handleSystemMessage() override;
+
+  private:
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    bool fail(std::string cause);
+
+    AsyncEscapeKey escape_;
+    std::string openFailure_;
+    int windowId_ = 0;
+    int canvasId_ = 0;
+    int menuId_ = 0;
+    int scale_ = 1;
+    HWND window_ = nullptr;
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    HMENU menu_ = nullptr;
+    std::unique_ptr<CanvasWindow> canvas_;
+};
+
+}  // namespace glyphgrid
