@@ -147,10 +147,14 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
                 // The first move after entering announces the pointer; only later ones move it.
                 if (!inside_) {
                     inside_ = true;
+                    lastMove_ = lParam;
                     TRACKMOUSEEVENT leave{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
                     ::TrackMouseEvent(&leave);
                     queueEvent(kPointerEnter, lParam);
-                } else {
+                } else if (lParam != lastMove_) {
+                    // The system also sends this message when nothing moved (a window shown,
+                    // a button pressed); only a new position is a move.
+                    lastMove_ = lParam;
                     queueEvent(kPointerMove, lParam);
                 }
                 return 0;
@@ -256,6 +260,7 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
     std::vector<std::uint8_t> bgr_;
     HWND hwnd_ = nullptr;
     bool inside_ = false;
+    LPARAM lastMove_ = 0;
     WPARAM captured_ = 0;
 };
 

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# cases.sh CASE: one end-to-end case of the Windows program under Wine, in its own prefix and
+# Xvfb, driven by real X clients. GLYPHGRID_WM=openbox runs it under a window manager.
+. "$(dirname "$0")/lib.sh"
+
+# Cell (c, r) of the chart covers x 16c..16c+15, y 16r..16r+15.
+cell_x() { echo $((16 * ($1 % 16) + 9)); }
+cell_y() { echo $((16 * ($1 / 16) + 5)); }
+
+case_title() {
+    start_wine
+    start_app
+    expect_chart 1 0 0
+    # The window carries the program's icon, pixel for pixel the PNGs it was packed from.
+    local size
+    for size in 16 32; do
+        [ "$(icon_hex $size)" = "$(png_hex "$ICONS/glyphgrid-$size.png")" ] ||
+            fail "the window's $size x $size icon differs from glyphgrid-$size.png"
+    done
+
+    # Entering the window repaints nothing; the click shows the entering move was handled.
+    pointer_to "$(cell_x 0x41)" "$(cell_y 0x41)"
+    x xdotool click 1
+    expect_clipboard 41
+    title_is '$00/0' || fail "entering the window set the title to '$(title)'"
+    window_shows 1 0 0 || fail "entering the window repainted it"
+    pointer_to "$(cell_x 0x42)" "$(cell_y 0x42)"
+    expect_title '$42/66'
+    expect_chart 1 "$(cell_x 0x42)" "$(cell_y 0x42)"
+    # The right-hand strip has no cell: the outline goes, the title stays.
+    pointer_to 260 100
+    expect_chart 1 260 100
+    title_is '$42/66' || fail "the strip changed the title to '$(title)'"
+}
+
+# Every page, pixel for pixel as the snapshot tool paints it, at 96 dpi and at 192 dpi.
+case_pages() {
+    start_wine
+    local dpi
+    for dpi in 96 192; do
+        set_dpi "$dpi"
+        local page
+        for page in 0 1 2; do
+            rm -f "$RUN_DIR/glgr.ini"
+            printf '[general]\r\nencoding=%s\r\n' "$page" >"$RUN_DIR/glgr.ini"
+            start_app
+            expect_chart "$page" 0 0
+            hover "$(cell_x 0x9C)" "$(cell_y 0x9C)"
+            expect_title '$9C/156'
+            expect_chart "$page" "$(cell_x 0x9C)" "$(cell_y 0x9C)"
+            press_escape
+        done
+    done
+}
+
+case_clipboard() {
+    start_wine
+    start_app
+    # Nothing is copied from the strip; a move to another cell shows the click was handled.
+    hover 260 100
+    x xdotool click 1
+    hover "$(cell_x 0x10)" "$(cell_y 0x10)"
+    expect_title '$10/16'
+    clipboard_is none || fail "a click on the strip copied '$(clipboard_hex)'"
+
+    local code expected
+    for code in 0x41:41 0xC1:c381; do
+        expected=${code#*:}
+        code=${code%:*}
+        hover "$(cell_x "$code")" "$(cell_y "$code")"
+        x xdotool click 1
+        expect_clipboard "$expected"
+    done
+}
+
+case_menu() {
+    start_wine
+    start_app
+    hover "$(cell_x 0x41)" "$(cell_y 0x41)"
+    expect_title '$41/65'
+
+    # Items: KOI8R, CP866, Cp1251, separator, About. A choice outlines cell 0 wherever the
+    # pointer is.
+    open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
+    choose_page Down Down Down
+    expect_title '$00/0'
+    expect_chart 2 0 0
+
+    press_escape
+    [ "$APP_RC" = 0 ] || fail "exit status $APP_RC"
+    [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 2 0)" ] ||
+        fail "glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
+
+    start_app
+    expect_chart 2 0 0
+}
+
+case_about() {
+    start_wine
+    start_app
+    open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
+    choose Down Down Down Down
+    local box
+    find_box() {
+        box=$(x xdotool search --onlyvisible --name '^About$' | head -n 1) && [ -n "$box" ]
+    }
+    poll 10 find_box || fail "no window titled About"
+    read_box() {
+        x import -window "$box" "$WORK/about.png" 2>/dev/null &&
+            x convert "$WORK/about.png" -colorspace Gray -resize 400% "$WORK/about3.png" &&
+            x tesseract "$WORK/about3.png" - 2>/dev/null >"$WORK/about.txt" &&
+            grep -qx 'Glyphgrid 1.1 by Marrowfen' "$WORK/about.txt"
+    }
+    poll 10 read_box || fail "the About box reads: $(cat "$WORK/about.txt" 2>/dev/null)"
+
+    # While the box is up the chart takes no pointer input.
+    hover "$(cell_x 0x99)" "$(cell_y 0x99)"
+    sleep 0.2
+    title_is '$41/65' || fail "the chart reacted behind the About box: '$(title)'"
+
+    # OK has the focus: Return closes the box.
+    x xdotool windowfocus --sync "$box"
+    x xdotool key Return
+    poll 10 no_other_window || fail "the About box stayed open after OK"
+    hover "$(cell_x 0x99)" "$(cell_y 0x99)"
+    expect_title '$99/153'
+}
+
+# Escape and the close request end the program the same way, saving the page and replacing the
+# whole settings file. Table: how; glgr.ini before (empty for none); page shown; saved values.
+case_exit() {
+    local table=(
+        "escape||1|1 0"
+        "close||1|1 0"
+        "close|[general]\nencoding=0\nextra=5\n[other]\nk=v\n|0|0 1"
+        "escape|[General]\nEncoding = 2\nhexnum = 0\n|2|2 0"
+    )
+    start_wine
+    local row how before page saved
+    for row in "${table[@]}"; do
+        IFS='|' read -r how before page saved <<<"$row"
+        rm -f "$RUN_DIR/glgr.ini"
+        [ -z "$before" ] || printf "$before" >"$RUN_DIR/glgr.ini"
+        start_app
+        expect_chart "$page" 0 0
+        if [ "$how" = escape ]; then
+            press_escape
+        else
+            close_request
+            wait_exit "the close request, from '$before'"
+        fi
+        [ "$APP_RC" = 0 ] || fail "$how: exit status $APP_RC"
+        local want
+        want=$(settings_hex $saved)
+        [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$want" ] ||
+            fail "$how from '$before': glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini"), not $want"
+    done
+}
+
+# Without a display Wine can open no window, nor the box that would say so: the cause still
+# reaches stderr on one line, the status is 1 and the settings file stays untouched.
+case_no_display() {
+    copy_prefix "$GLYPHGRID_WINE_TEMPLATE" "$WINEPREFIX"
+    start_wineserver "$WINEPREFIX" || fail "the wineserver did not start"
+    local rc=0
+    (cd "$RUN_DIR" && exec env -u DISPLAY timeout 60 "$GLYPHGRID") 2>"$WORK/app.err" || rc=$?
+    [ "$rc" = 1 ] || fail "exit status $rc"
+    [ "$(grep -c '^glyphgrid: cannot open the window: ' "$WORK/app.err")" = 1 ] ||
+        fail "stderr does not name the cause"
+    [ ! -e "$RUN_DIR/glgr.ini" ] || fail "glgr.ini was written"
+}
+
+"case_$1"

@@ -1,0 +1,116 @@
+# Sourced by the Windows program's end-to-end cases: the Linux cases' helpers (tests/e2e/lib.sh),
+# with the program under Wine in a prefix of its own, on an X server of its own that never
+# resets, with or without a window manager (GLYPHGRID_WM=openbox or none).
+# Needs GLYPHGRID_EXE, SNAPSHOT_EXE, ICONS (the icon PNGs) and GLYPHGRID_WINE_TEMPLATE.
+: "${GLYPHGRID_EXE:?}" "${SNAPSHOT_EXE:?}" "${ICONS:?}" "${GLYPHGRID_WINE_TEMPLATE:?}"
+WINE_TESTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+GLYPHGRID=unset SNAPSHOT=unset SEND_CLOSE=unused
+. "$WINE_TESTS/../e2e/lib.sh"
+. "$WINE_TESTS/prefix.sh"
+unset QT_QPA_PLATFORM LSAN_OPTIONS
+
+export WINEPREFIX=$WORK/prefix
+WM=${GLYPHGRID_WM:-none}
+SCALE=1  # screen pixels per chart pixel
+
+# launcher NAME EXE: a command that runs EXE under Wine, so lib.sh can start it as a Linux one.
+launcher() {
+    printf '#!/bin/sh\nexec "%s" "%s" "$@"\n' "$(wine_bin wine)" "$2" >"$WORK/$1"
+    chmod +x "$WORK/$1"
+    echo "$WORK/$1"
+}
+GLYPHGRID=$(launcher glyphgrid "$GLYPHGRID_EXE")
+SNAPSHOT=$(launcher snapshot "$SNAPSHOT_EXE")
+
+cleanup() {
+    local pid
+    # The program and Wine's own processes first, so they never see their display vanish.
+    [ -z "$APP_PID" ] || kill "$APP_PID" 2>/dev/null || true
+    stop_wineserver "$WINEPREFIX"
+    [ -z "$APP_PID" ] || wait "$APP_PID" 2>/dev/null || true
+    for pid in "${PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${PIDS[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$WORK"
+}
+
+wm_running() { x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+
+# start_wine: the X server, the window manager if asked for, the prefix and its wineserver.
+start_wine() {
+    # Wine's helpers come and go; a server that reset each time its last client left would
+    # drop them.
+    start_x -noreset
+    if [ "$WM" = openbox ]; then
+        openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+        PIDS+=($!)
+        poll 20 wm_running || fail "openbox did not start: $(cat "$WORK/openbox.log")"
+    fi
+    # The window opens in the middle of the screen: the pointer must not be there already.
+    x xdotool mousemove 0 0
+    copy_prefix "$GLYPHGRID_WINE_TEMPLATE" "$WINEPREFIX"
+    start_wineserver "$WINEPREFIX" || fail "the wineserver did not start"
+}
+
+# set_dpi DPI: the screen resolution Wine reports to programs started after this.
+set_dpi() {
+    x "$(wine_bin wine)" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
+        /d "$1" /f >/dev/null 2>&1 || fail "could not set the dpi to $1"
+    SCALE=$(($1 / 96))
+}
+
+# Canvas pixels become screen pixels: each chart pixel is SCALE x SCALE on screen.
+pointer_to() { x xdotool mousemove --window "$WIN" $(($1 * SCALE)) $(($2 * SCALE)); }
+
+# window_shows PAGE X Y: as in lib.sh, at the current scale; each expected image is painted once.
+window_shows() {
+    local expected="$WORK/expected-$SCALE-$1-$2-$3.rgb"
+    if [ ! -s "$expected" ]; then
+        "$SNAPSHOT" "$1" "$2" "$3" "$WORK/expected.ppm" >/dev/null &&
+            x convert "$WORK/expected.ppm" -scale "$((100 * SCALE))%" -depth 8 "rgb:$expected" ||
+            return 1
+    fi
+    x import -window "$WIN" -depth 8 "rgb:$WORK/window.rgb" 2>/dev/null &&
+        cmp -s "$expected" "$WORK/window.rgb"
+}
+
+# Without a window manager Wine does not move the X focus; keys go where it is.
+focus_window() { x xdotool windowfocus --sync "$WIN"; }
+
+open_menu() {
+    focus_window
+    hover "$1" "$2"
+    x xdotool click 3
+    poll 10 other_window || fail "no popup menu appeared"
+}
+
+# close_request: Alt+F4, which openbox turns into a close request and Wine, without a window
+# manager, into the system menu's Close.
+close_request() {
+    focus_window
+    x xdotool key alt+F4
+}
+
+# icon_hex SIZE: the pixels of the window's SIZE x SIZE icon as ARGB words in hex, or nothing.
+icon_hex() {
+    x xprop -id "$WIN" -notype 32c _NET_WM_ICON | tr -d ',' | awk -v size="$1" '
+        { for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+$/) v[n++] = $i }
+        END {
+            for (i = 0; i + 2 <= n; i += 2 + v[i] * v[i + 1]) {
+                if (v[i] == size && v[i + 1] == size) {
+                    for (j = 0; j < size * size; j++) printf "%08x", v[i + 2 + j]
+                    exit
+                }
+            }
+        }'
+}
+
+# png_hex FILE: the PNG's pixels as ARGB words in hex, as icon_hex gives them.
+png_hex() {
+    x convert "$1" -depth 8 rgba:- | od -An -v -tu1 | awk '
+        { for (i = 1; i <= NF; i++) b[n++] = $i }
+        END { for (i = 0; i < n; i += 4) printf "%02x%02x%02x%02x", b[i + 3], b[i], b[i + 1], b[i + 2] }'
+}
