@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once in the test build (which also builds and checks
-# the Debian package), once under AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# fuzzer for a bounded time. Warnings are errors. The configurations are in CMakePresets.json.
+# the Debian package), once under AddressSanitizer and UndefinedBehaviorSanitizer, once
+# cross-built for Windows with its tests under Wine, then the fuzzer for a bounded time.
+# Warnings are errors. The configurations are in CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
 glyphgrid_require "${GLYPHGRID_BUILD_PACKAGES[@]}" "${GLYPHGRID_TEST_PACKAGES[@]}" \
-    "${GLYPHGRID_FUZZ_PACKAGES[@]}" "${GLYPHGRID_X_PACKAGES[@]}" "${GLYPHGRID_DEB_PACKAGES[@]}"
+    "${GLYPHGRID_FUZZ_PACKAGES[@]}" "${GLYPHGRID_X_PACKAGES[@]}" "${GLYPHGRID_DEB_PACKAGES[@]}" \
+    "${GLYPHGRID_WINDOWS_PACKAGES[@]}" "${GLYPHGRID_WINE_PACKAGES[@]}"
 jobs=$(glyphgrid_jobs)
 
 # A test without one of these labels would be left out of every selection a packager makes.
@@ -27,6 +29,12 @@ echo "== sanitizer build"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+
+echo "== Windows build, its tests under Wine"
+cmake --preset windows-test >/dev/null
+cmake --build --preset windows-test -j "$jobs"
+check_labels windows-test
+ctest --preset windows-test -j "$jobs"
 
 echo "== fuzzing"
 bash tests/fuzz/run.sh

@@ -21,5 +21,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Tests and try_run() start the built programs through Wine; tests/wine/run.sh gives each test
 # a prefix of its own.
+# Without Wine the tree still builds; it just cannot run what it builds.
 find_program(GLYPHGRID_WINE NAMES wine wine64)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${GLYPHGRID_WINE})
+if(GLYPHGRID_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${GLYPHGRID_WINE})
+endif()
