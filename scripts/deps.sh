@@ -14,7 +14,7 @@ GLYPHGRID_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 GLYPHGRID_WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 # Its tests: Wine runs them, GoogleTest is built from source for them, openbox is the window
 # manager of half the end-to-end cases.
-GLYPHGRID_WINE_PACKAGES=(wine wine64 googletest openbox)
+GLYPHGRID_WINE_PACKAGES=(wine wine64 fonts-wine googletest openbox)
 # A real X server and the clients that drive it.
 GLYPHGRID_X_PACKAGES=(xvfb xauth xdotool xclip imagemagick x11-utils tesseract-ocr
     tesseract-ocr-eng)

@@ -11,6 +11,15 @@ case_title() {
     start_wine
     start_app
     expect_chart 1 0 0
+    # Wine shows the client area as the X window. Without a window manager it stays where the
+    # program put it: centred on the 1024 x 768 screen, so its left edge is (1024 - 264) / 2
+    # whatever the frame, and its top lies the caption's height below (768 - 256) / 2.
+    local WIDTH HEIGHT X Y SCREEN WINDOW
+    eval "$(x xdotool getwindowgeometry --shell "$WIN")"
+    [ "$WIDTH x $HEIGHT" = "264 x 256" ] || fail "the client area is $WIDTH x $HEIGHT"
+    if [ "$WM" = none ] && { [ "$X" != 380 ] || [ "$Y" -le 256 ] || [ "$Y" -gt 300 ]; }; then
+        fail "the window is not centred: its client area starts at $X,$Y"
+    fi
     # The window carries the program's icon, pixel for pixel the PNGs it was packed from.
     local size
     for size in 16 32; do
