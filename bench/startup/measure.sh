@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# measure.sh [RUNS] [BUILD_DIR]: start-up time and memory of the Release glyphgrid under an Xvfb
-# of its own, RUNS times (default 10), each run in a fresh working directory so that no
-# settings file left by an earlier run changes what the program shows.
+# measure.sh [--wine EXE] [RUNS] [BUILD_DIR]: start-up time and memory of the Release glyphgrid
+# under an Xvfb of its own, RUNS times (default 10), each run in a fresh working directory so that
+# no settings file left by an earlier run changes what the program shows.
+#
+# With --wine, the program measured is the Windows one, EXE (from scripts/build-windows.sh),
+# under Wine in a fresh prefix whose wineserver is already running and which has started the
+# program once before the first run counted, so Wine's own start-up is not in the figures.
 #
 # Each run is one startup_probe: it holds a single X connection from before exec, so the times
 # are those of the server's MapNotify and of the PropertyNotify that sets the title "$00/0"
@@ -11,6 +15,11 @@
 # BUILD_DIR (default build/startup-release) is configured as a Release tree if it is not one
 # yet; glyphgrid and startup_probe are brought up to date in it before measuring.
 set -euo pipefail
+wine_exe=
+if [ "${1:-}" = --wine ]; then
+    wine_exe=$(realpath "$2")
+    shift 2
+fi
 runs=${1:-10}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(realpath -m "${2:-$root/build/startup-release}")
@@ -24,12 +33,15 @@ if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt"; then
     exit 1
 fi
 cmake --build "$build" --target glyphgrid startup_probe >/dev/null
-program=$build/app/glyphgrid
+program=("$build/app/glyphgrid")
 probe=$build/bench/startup/startup_probe
 
 work=$(mktemp -d)
 xvfb=
 cleanup() {
+    if [ -n "$wine_exe" ]; then
+        stop_wineserver "$WINEPREFIX"
+    fi
     if [ -n "$xvfb" ]; then
         kill "$xvfb" 2>/dev/null || true
         wait "$xvfb" 2>/dev/null || true
@@ -41,7 +53,9 @@ trap 'exit 130' INT TERM
 
 # A FIFO rather than a file: the read returns as soon as Xvfb is ready, or at EOF if it failed.
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+# -noreset: Wine's helpers come and go, and a reset would drop the ones that stay.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
+    2>"$work/xvfb.log" &
 xvfb=$!
 if ! read -r -t 10 display <"$work/display" || [ -z "$display" ]; then
     echo "measure.sh: Xvfb did not start:" >&2
@@ -50,11 +64,23 @@ if ! read -r -t 10 display <"$work/display" || [ -z "$display" ]; then
 fi
 export DISPLAY=:$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work
 
+if [ -n "$wine_exe" ]; then
+    . "$root/tests/wine/prefix.sh"
+    export WINEPREFIX=$work/prefix
+    make_template "$WINEPREFIX"
+    start_wineserver "$WINEPREFIX"
+    program=("$(wine_bin wine)" "$wine_exe")
+    (cd "$(mktemp -d "$work/run.XXXXXX")" && "$probe" "${program[@]}" >/dev/null 2>&1) || {
+        echo "measure.sh: the warm-up run under Wine failed" >&2
+        exit 1
+    }
+fi
+
 results=$work/results
 : >"$results"
 for run in $(seq "$runs"); do
     dir=$(mktemp -d "$work/run.XXXXXX")
-    out=$(cd "$dir" && "$probe" "$program" 2>"$work/program.log") || {
+    out=$(cd "$dir" && "$probe" "${program[@]}" 2>"$work/program.log") || {
         echo "measure.sh: run $run failed:" >&2
         cat "$work/program.log" >&2
         exit 1
