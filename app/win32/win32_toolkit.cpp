@@ -419,13 +419,16 @@ namespace {
 
 // The thread's visible, enabled top-level windows, disabled while a modal box is shown.
 struct TaskWindows {
+    HWND owner;
     std::vector<HWND> disabled;
     std::vector<HWND> wereTopmost;
 };
 
 BOOL CALLBACK disableTaskWindow(HWND hwnd, LPARAM lParam) {
     auto& windows = *reinterpret_cast<TaskWindows*>(lParam);
-    if (::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd)) {
+    // The box disables and enables its owner itself, enabling it before it goes, so that the
+    // owner and not some other program is active afterwards.
+    if (hwnd != windows.owner && ::IsWindowVisible(hwnd) && ::IsWindowEnabled(hwnd)) {
         if ((::GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0) {
             ::SetWindowPos(hwnd, HWND_NOTOPMOST, 0, 0, 0, 0,
                            SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -447,7 +450,7 @@ void Win32Toolkit::messageBox(std::string_view title, std::string_view text) {
         process != ::GetCurrentProcessId()) {
         owner = nullptr;
     }
-    TaskWindows windows;
+    TaskWindows windows{owner, {}, {}};
     ::EnumThreadWindows(::GetCurrentThreadId(), disableTaskWindow,
                         reinterpret_cast<LPARAM>(&windows));
     ::MessageBoxW(owner, wide(text).c_str(), wide(title).c_str(), MB_OK);
@@ -456,9 +459,6 @@ void Win32Toolkit::messageBox(std::string_view title, std::string_view text) {
     }
     for (HWND hwnd : windows.wereTopmost) {
         ::SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    }
-    if (owner != nullptr) {
-        ::SetForegroundWindow(owner);
     }
 }
 
