@@ -310,9 +310,8 @@ bool Win32Toolkit::openWindow(int window, std::string_view title, int clientWidt
     canvasClass.hIconSm = nullptr;
     canvasClass.hbrBackground = nullptr;  // the canvas paints every pixel itself
     canvasClass.lpszClassName = kCanvasClass;
-    WNDCLASSEXW known;
     for (const WNDCLASSEXW* c : {&windowClass, &canvasClass}) {
-        if (!::GetClassInfoExW(instance, c->lpszClassName, &known) && !::RegisterClassExW(c)) {
+        if (!::RegisterClassExW(c) && ::GetLastError() != ERROR_CLASS_ALREADY_EXISTS) {
             return fail("cannot register the window class (" + lastErrorText() + ")");
         }
     }
@@ -497,6 +496,10 @@ void Win32Toolkit::release() {
         window_ = nullptr;
     }
     canvas_.reset();
+    // The classes carry the icons, which go now; a later window registers them anew.
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    ::UnregisterClassW(kWindowClass, instance);
+    ::UnregisterClassW(kCanvasClass, instance);
     for (HICON* icon : {&bigIcon_, &smallIcon_}) {
         if (*icon != nullptr) {
             ::DestroyIcon(*icon);

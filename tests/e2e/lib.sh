@@ -58,12 +58,13 @@ poll() {
     done
 }
 
-# start_x [XVFB OPTION...]
 start_x() {
     # Servers that start together can race for one display number; one at a time here.
     exec 4>"${TMPDIR:-/tmp}/glyphgrid-e2e-xvfb.lock"
     flock -w 60 4 || fail "waited too long for other tests' X servers to start"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp "$@" 3>"$WORK/display" \
+    # -noreset: a server that reset each time its last client left would, for a moment, refuse
+    # the program started next in the same case.
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
         >"$WORK/xvfb.log" 2>&1 4>&- &
     PIDS+=($!)
     poll 20 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"

@@ -41,9 +41,7 @@ wm_running() { x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'win
 
 # start_wine: the X server, the window manager if asked for, the prefix and its wineserver.
 start_wine() {
-    # Wine's helpers come and go; a server that reset each time its last client left would
-    # drop them.
-    start_x -noreset
+    start_x  # never resetting, which Wine's coming and going helpers need too
     if [ "$WM" = openbox ]; then
         openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
         PIDS+=($!)
