@@ -23,7 +23,7 @@ ChartApp::ChartApp(Toolkit& toolkit, KeyState& keys, std::filesystem::path setti
 
 int ChartApp::run() {
     if (!startUp()) {
-        std::cerr << "glyphgrid: cannot open the window: " << toolkit_.openFailure() << '\n';
+        reportFailure("glyphgrid: cannot open the window: " + toolkit_.openFailure());
         toolkit_.release();
         return 1;
     }
@@ -107,8 +107,8 @@ bool ChartApp::saveSettings() {
         saved = settings.close();
     }
     if (!saved) {
-        std::cerr << "glyphgrid: cannot save " << settingsPath_.string() << ": "
-                  << settings.lastError().message() << '\n';
+        reportFailure("glyphgrid: cannot save " + settingsPath_.string() + ": " +
+                      settings.lastError().message());
     }
     return saved;
 }
@@ -157,6 +157,11 @@ void ChartApp::copyCellUnderPointer() {
     // The code itself is the code point: no code-page conversion. Code 0 copies the empty text.
     clipText = *code == 0 ? std::u16string() : std::u16string(1, static_cast<char16_t>(*code));
     toolkit_.setClipboardText(clipText);
+}
+
+void ChartApp::reportFailure(const std::string& line) {
+    std::cerr << line << '\n';
+    toolkit_.reportFailure(line);
 }
 
 }  // namespace glyphgrid

@@ -47,6 +47,7 @@ class ChartApp {
     void onMenu(std::int32_t id);
     void onCanvas();
     void copyCellUnderPointer();
+    void reportFailure(const std::string& line);
 
     Toolkit& toolkit_;
     KeyState& keys_;

@@ -65,6 +65,10 @@ class Toolkit {
     // cannot be opened.
     virtual void setClipboardText(std::u16string_view text) = 0;
 
+    // Shows the user a line that the program has also written to standard error, where that
+    // alone would go unseen (a GUI program on Windows has no console). Returns once it is seen.
+    virtual void reportFailure(std::string_view line) = 0;
+
     // Destroys every window, canvas and menu.
     virtual void release() = 0;
 };

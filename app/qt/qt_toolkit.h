@@ -41,6 +41,8 @@ class QtToolkit final : public QueuedToolkit {
 
     void messageBox(std::string_view title, std::string_view text) override;
     void setClipboardText(std::u16string_view text) override;
+    // Standard error is where a Linux program says it: nothing more.
+    void reportFailure(std::string_view) override {}
     void release() override;
 
     // The Escape key as seen by this toolkit's windows; watching starts with openWindow().

@@ -272,10 +272,6 @@ Win32Toolkit::~Win32Toolkit() {
 
 bool Win32Toolkit::fail(std::string cause) {
     openFailure_ = std::move(cause);
-    // A GUI program has no console to say this on. Without a desktop the box cannot open
-    // either, and then only the exit status tells.
-    ::MessageBoxW(nullptr, wide("cannot open the window: " + openFailure_).c_str(), L"Glyphgrid",
-                  MB_OK | MB_ICONERROR);
     return false;
 }
 
@@ -440,6 +436,10 @@ BOOL CALLBACK disableTaskWindow(HWND hwnd, LPARAM lParam) {
 }
 
 }  // namespace
+
+void Win32Toolkit::reportFailure(std::string_view line) {
+    ::MessageBoxW(window_, wide(line).c_str(), L"Glyphgrid", MB_OK | MB_ICONERROR);
+}
 
 void Win32Toolkit::messageBox(std::string_view title, std::string_view text) {
     // Owned by the foreground window only if it is one of ours.

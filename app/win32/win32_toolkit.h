@@ -29,7 +29,6 @@ class Win32Toolkit final : public QueuedToolkit {
     Win32Toolkit(const Win32Toolkit&) = delete;
     Win32Toolkit& operator=(const Win32Toolkit&) = delete;
 
-    // A failure is also shown in a message box, since a GUI program has no console.
     bool openWindow(int window, std::string_view title, int clientWidth, int clientHeight) override;
     std::string openFailure() const override { return openFailure_; }
     bool createCanvas(int canvas, int window, int x, int y, int width, int height) override;
@@ -43,6 +42,9 @@ class Win32Toolkit final : public QueuedToolkit {
 
     void messageBox(std::string_view title, std::string_view text) override;
     void setClipboardText(std::u16string_view text) override;
+    // In a message box (owned by the window while it is open), since a GUI program has no
+    // console. Without a desktop the box cannot open either, and only the exit status tells.
+    void reportFailure(std::string_view line) override;
     void release() override;
 
     KeyState& escapeKey() { return escape_; }

@@ -265,7 +265,7 @@ TEST(ChartAppFailure, WindowThatCannotOpenTouchesNoSettingsAndExitsWithOne) {
         EXPECT_EQ(status, 1);
         EXPECT_EQ(r.toolkit.log,
                   (Log{"openWindow 0 'Glyphgrid " GLYPHGRID_VERSION " by Marrowfen' 264x256",
-                       "release"}));
+                       "reportFailure " + err.substr(0, err.size() - 1), "release"}));
         EXPECT_NE(err.find("no display here"), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_TRUE(err.ends_with("\n"));
@@ -307,6 +307,10 @@ TEST(ChartAppFailure, SaveThatFailsIsReportedAndExitsWithOne) {
         const std::string cause = c.cause;
 #endif
         EXPECT_EQ(err, "glyphgrid: cannot save " + c.path.string() + ": " + cause + "\n");
+        // Shown by the toolkit as well, while the window is still there.
+        ASSERT_GE(toolkit.log.size(), 2u);
+        EXPECT_EQ(toolkit.log[toolkit.log.size() - 2],
+                  "reportFailure " + err.substr(0, err.size() - 1));
         EXPECT_EQ(toolkit.log.back(), "release");
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));

@@ -85,6 +85,9 @@ class ScriptedToolkit final : public QueuedToolkit {
         }
         add("clipboard" + units);
     }
+    void reportFailure(std::string_view line) override {
+        add("reportFailure " + std::string(line));
+    }
     void release() override { add("release"); }
 
   protected:
