@@ -19,7 +19,7 @@ GLYPHGRID_WINE_PACKAGES=(wine wine64 fonts-wine googletest openbox)
 GLYPHGRID_X_PACKAGES=(xvfb xauth xdotool xclip imagemagick x11-utils tesseract-ocr
     tesseract-ocr-eng)
 # Building and checking the Debian package.
-GLYPHGRID_DEB_PACKAGES=(debhelper dpkg-dev lintian)
+GLYPHGRID_DEB_PACKAGES=(build-essential debhelper dpkg-dev lintian)
 
 # How many build and test jobs to run: GLYPHGRID_JOBS, else one per core.
 glyphgrid_jobs() { echo "${GLYPHGRID_JOBS:-$(nproc)}"; }
