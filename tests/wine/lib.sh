@@ -9,7 +9,8 @@ GLYPHGRID=unset SNAPSHOT=unset SEND_CLOSE=unused
 . "$WINE_TESTS/prefix.sh"
 unset QT_QPA_PLATFORM LSAN_OPTIONS
 
-export WINEPREFIX=$WORK/prefix
+PREFIX_HOME=$(prefix_home "$GLYPHGRID_WINE_TEMPLATE")
+export WINEPREFIX=$PREFIX_HOME/prefix
 WM=${GLYPHGRID_WM:-none}
 SCALE=1  # screen pixels per chart pixel
 
@@ -34,7 +35,7 @@ cleanup() {
     for pid in "${PIDS[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
-    rm -rf "$WORK"
+    rm -rf "$WORK" "$PREFIX_HOME"
 }
 
 wm_running() { x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }

@@ -22,6 +22,10 @@ make_template() {
     mv "$dir.new" "$dir"
 }
 
+# prefix_home TEMPLATE: a new directory beside TEMPLATE, for one run's prefix: on the template's
+# file system, so the copy can link to it wherever TMPDIR is. Its caller removes it.
+prefix_home() { mktemp -d "$1.run.XXXXXX"; }
+
 # copy_prefix TEMPLATE DIR: a prefix in DIR that shares nothing Wine writes with TEMPLATE.
 copy_prefix() {
     local template=$1 dir=$2 reg

@@ -7,7 +7,8 @@ set -uo pipefail
 : "${GLYPHGRID_WINE_TEMPLATE:?the prefix to copy}"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/glyphgrid-wine.XXXXXX")
-export WINEPREFIX=$work/prefix
+prefix_home=$(prefix_home "$GLYPHGRID_WINE_TEMPLATE")
+export WINEPREFIX=$prefix_home/prefix
 xvfb=
 cleanup() {
     stop_wineserver "$WINEPREFIX"
@@ -15,7 +16,7 @@ cleanup() {
         kill "$xvfb" 2>/dev/null
         wait "$xvfb" 2>/dev/null
     fi
-    rm -rf "$work"
+    rm -rf "$work" "$prefix_home"
 }
 trap cleanup EXIT
 trap 'exit 143' TERM INT
