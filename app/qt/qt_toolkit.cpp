@@ -211,6 +211,7 @@ bool QtToolkit::openWindow(int window, std::string_view title, int clientWidth, 
         return false;
     }
     escape_.watch();
+    closeSignals_.watch([this] { closeOnSignal(); });
 
     windowId_ = window;
     window_ = std::make_unique<MainWindow>([this](const ToolkitEvent& event) { queue(event); });
@@ -293,6 +294,20 @@ void QtToolkit::showMenu(int menu, int window) {
         choice.code = kMenuEvent;
         choice.menuId = chosen->data().toInt();
         queue(choice);
+    }
+}
+
+void QtToolkit::closeOnSignal() {
+    ToolkitEvent close;
+    close.code = kCloseEvent;
+    queue(close);
+    // A nested loop would hold the close back until the user answers it, and a session that
+    // is ending does not wait for that.
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+        popup->close();
+    }
+    if (QWidget* box = QApplication::activeModalWidget()) {
+        box->close();
     }
 }
 

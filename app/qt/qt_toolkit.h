@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/qt/close_signals.h"
 #include "app/qt/escape_key.h"
 #include "app/queued_toolkit.h"
 
@@ -45,7 +46,9 @@ class QtToolkit final : public QueuedToolkit {
     void reportFailure(std::string_view) override {}
     void release() override;
 
-    // The Escape key as seen by this toolkit's windows; watching starts with openWindow().
+    // The Escape key as seen by this toolkit's windows; watching starts with openWindow(), as
+    // does watching SIGTERM, SIGHUP and SIGINT: each closes any open menu or box and queues the
+    // close-window event.
     KeyState& escapeKey() { return escape_; }
 
     // The window and its canvas as Qt widgets, for tests and benchmarks; nullptr before they
@@ -54,11 +57,13 @@ class QtToolkit final : public QueuedToolkit {
     QWidget* canvasWidget() const;
 
   private:
+    void closeOnSignal();
     // Handles Qt's pending events, waiting for one if there are none.
     std::int32_t handleSystemMessage() override;
 
     std::unique_ptr<QApplication> app_;  // first in, last out: the widgets need it
     EscapeKey escape_;
+    CloseSignals closeSignals_;
     std::string openFailure_;
     int windowId_ = 0;
     int canvasId_ = 0;

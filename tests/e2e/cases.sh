@@ -194,6 +194,31 @@ case_save_fails() {
     [ "$(ls -A "$RUN_DIR")" = glgr.ini ] || fail "files left beside glgr.ini: $(ls -A "$RUN_DIR")"
 }
 
+# The signals of a logout, a closed terminal and Ctrl+C save like the close box, also while a
+# nested loop (the About box) runs. Table: signal; whether the About box is up.
+case_signals() {
+    start_x
+    local row signal about
+    for row in TERM: HUP: INT: TERM:about; do
+        IFS=: read -r signal about <<<"$row"
+        rm -f "$RUN_DIR/glgr.ini"
+        start_app
+        open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
+        choose_page Down Down Down
+        expect_chart 2 0 0
+        if [ -n "$about" ]; then
+            open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
+            choose Down Down Down Down
+            poll 10 other_window || fail "no About box"
+        fi
+        kill -"$signal" "$APP_PID"
+        wait_exit "SIG$signal"
+        [ "$APP_RC" = 0 ] || fail "SIG$signal: exit status $APP_RC"
+        [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 2 0)" ] ||
+            fail "SIG$signal: glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
+    done
+}
+
 # Without a display to reach, the cause goes to stderr on one line and the status is 1.
 case_no_display() {
     local display=9999

@@ -81,7 +81,8 @@ find_window() {
 window_or_exit() { find_window || ! kill -0 "$APP_PID" 2>/dev/null; }
 
 start_app() {
-    (cd "$RUN_DIR" && exec "$GLYPHGRID") 2>"$WORK/app.err" &
+    # A background job of a script starts with SIGINT ignored; a terminal's program does not.
+    (cd "$RUN_DIR" && exec env --default-signal=INT "$GLYPHGRID") 2>"$WORK/app.err" &
     APP_PID=$!
     APP_RC=
     poll 60 window_or_exit || fail "no window titled \$00/0 appeared"

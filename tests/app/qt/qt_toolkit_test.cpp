@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <csignal>
 #include <functional>
 #include <vector>
 
@@ -361,6 +362,30 @@ TEST_F(QtToolkitTest, AboutBoxIsModalWithOneOkButtonAndNoIcon) {
     EXPECT_EQ(icon, QMessageBox::NoIcon);
     EXPECT_EQ(buttons, 1);
     EXPECT_TRUE(modal);
+}
+
+// A signal ends the nested loop of a menu or box at once, and only the close event follows.
+TEST_F(QtToolkitTest, CloseSignalEndsNestedLoopsAndQueuesTheClose) {
+    buildMenu();
+    const std::function<void()> nestedLoops[] = {
+        [&] { toolkit.showMenu(0, 0); },
+        [&] { toolkit.messageBox("About", "Glyphgrid"); },
+    };
+    for (const auto& runNestedLoop : nestedLoops) {
+        bool open = false;
+        whenNestedLoopRuns([&] {
+            open = QApplication::activePopupWidget() != nullptr ||
+                   QApplication::activeModalWidget() != nullptr;
+            std::raise(SIGTERM);
+        });
+        runNestedLoop();
+        EXPECT_TRUE(open);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        std::vector<Seen> seen = drain();
+        std::erase_if(seen, [](const Seen& s) { return s.code == kControlEvent; });
+        EXPECT_EQ(seen, (std::vector<Seen>{{kCloseEvent, 0, {0, 0}}}));
+    }
 }
 
 TEST_F(QtToolkitTest, ClipboardTextReplacesWhatItHeld) {
