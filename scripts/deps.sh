@@ -15,9 +15,9 @@ GLYPHGRID_WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw
 # Its tests: Wine runs them, GoogleTest is built from source for them, openbox is the window
 # manager of half the end-to-end cases.
 GLYPHGRID_WINE_PACKAGES=(wine wine64 fonts-wine googletest openbox)
-# A real X server and the clients that drive it.
+# A real X server and the clients that drive it, and a window manager to run the cases under.
 GLYPHGRID_X_PACKAGES=(xvfb xauth xdotool xclip imagemagick x11-utils tesseract-ocr
-    tesseract-ocr-eng)
+    tesseract-ocr-eng openbox wmctrl)
 # Building and checking the Debian package.
 GLYPHGRID_DEB_PACKAGES=(build-essential debhelper dpkg-dev lintian)
 

@@ -20,6 +20,7 @@
 #include <functional>
 
 #include "app/qt/display_check.h"
+#include "app/qt/x11_frame.h"
 
 namespace glyphgrid {
 
@@ -64,20 +65,20 @@ class MainWindow final : public QWidget {
                                Qt::WindowCloseButtonHint),
           queue_(std::move(queue)) {}
 
-    // Places the outer frame in the middle of the primary screen's whole area, rounded down and
-    // never off its top-left edge.
-    void centre() {
+    // Places the outer frame, the window with these margins around it, in the middle of the
+    // primary screen's whole area, rounded down and never off its top-left edge.
+    void centre(QMargins frame) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (screen == nullptr) {
             return;
         }
         const QRect area = screen->geometry();
-        const QSize outer = frameGeometry().size();
+        const QSize outer = size().grownBy(frame);
         const QPoint target(area.x() + std::max(0, (area.width() - outer.width()) / 2),
                             area.y() + std::max(0, (area.height() - outer.height()) / 2));
-        if (frameGeometry().topLeft() != target) {
-            move(target);
-        }
+        // Placed by the window's own corner: where the window manager puts the frame for a
+        // given frame corner differs between managers and Qt versions.
+        setGeometry(QRect(target + QPoint(frame.left(), frame.top()), size()));
     }
 
   protected:
@@ -218,9 +219,16 @@ bool QtToolkit::openWindow(int window, std::string_view title, int clientWidth, 
     window_->setWindowTitle(fromUtf8(title));
     setWindowIcon(*window_);
     window_->setFixedSize(clientWidth, clientHeight);
-    window_->centre();  // a first guess: the frame is known only once it is shown
+    const QMargins frame = frame_.beforeShow(*window_);
+    window_->centre(frame);
+    if (frame.isNull()) {
+        frame_.onFirstFrame([this](QMargins late) {
+            if (window_ != nullptr) {
+                window_->centre(late);
+            }
+        });
+    }
     window_->show();
-    window_->centre();
     window_->raise();
     window_->activateWindow();
     return true;

@@ -8,6 +8,7 @@
 
 #include "app/qt/close_signals.h"
 #include "app/qt/escape_key.h"
+#include "app/qt/x11_frame.h"
 #include "app/queued_toolkit.h"
 
 class QApplication;
@@ -64,6 +65,7 @@ class QtToolkit final : public QueuedToolkit {
     std::unique_ptr<QApplication> app_;  // first in, last out: the widgets need it
     EscapeKey escape_;
     CloseSignals closeSignals_;
+    X11Frame frame_;
     std::string openFailure_;
     int windowId_ = 0;
     int canvasId_ = 0;

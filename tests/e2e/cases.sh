@@ -135,6 +135,12 @@ case_about() {
     hover "$(cell_x 0x99)" "$(cell_y 0x99)"
     expect_title '$99/153'
     expect_chart 1 "$(cell_x 0x99)" "$(cell_y 0x99)"
+
+    # The keyboard is back with the chart: Escape ends it without anyone giving it the focus.
+    x xdotool keydown Escape
+    wait_exit "Escape after the About box"
+    x xdotool keyup Escape
+    [ "$APP_RC" = 0 ] || fail "exit status $APP_RC"
 }
 
 # Escape and the close box end the program the same way, saving the page and replacing the
@@ -216,6 +222,46 @@ case_signals() {
         [ "$APP_RC" = 0 ] || fail "SIG$signal: exit status $APP_RC"
         [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 2 0)" ] ||
             fail "SIG$signal: glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
+    done
+}
+
+# The outer frame sits in the middle of the screen, rounded down, from the first time it shows.
+case_frame() {
+    start_x
+    start_app
+    local screen sw sh left top width height
+    screen=$(x xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')
+    read -r sw sh <<<"$screen"
+    read -r left top width height <<<"$(frame_geometry)"
+    if [ -n "${GLYPHGRID_WM:-}" ]; then
+        [ "$width" -gt 264 ] && [ "$height" -gt 256 ] ||
+            fail "$GLYPHGRID_WM gave the window no frame: ${width}x$height"
+    fi
+    [ "$left $top" = "$(((sw - width) / 2)) $(((sh - height) / 2))" ] ||
+        fail "frame ${width}x$height at $left,$top on ${sw}x$sh"
+}
+
+# The window manager's own ways to close save like the close box. Table: how; the keys or the
+# command.
+case_wm_close() {
+    [ -n "${GLYPHGRID_WM:-}" ] || fail "needs a window manager"
+    start_x
+    local how
+    for how in wmctrl alt+F4; do
+        rm -f "$RUN_DIR/glgr.ini"
+        start_app
+        open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
+        choose_page Down
+        expect_chart 0 0 0
+        if [ "$how" = wmctrl ]; then
+            x wmctrl -i -c "$WIN"
+        else
+            x xdotool windowactivate --sync "$WIN" key alt+F4
+        fi
+        wait_exit "$how"
+        [ "$APP_RC" = 0 ] || fail "$how: exit status $APP_RC"
+        [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 0 0)" ] ||
+            fail "$how: glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
     done
 }
 

@@ -70,6 +70,17 @@ start_x() {
     poll 20 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
     exec 4>&-
     export DISPLAY=:$(head -n 1 "$WORK/display")
+    [ -z "${GLYPHGRID_WM:-}" ] || start_wm
+}
+
+# The window manager named by GLYPHGRID_WM (openbox), with its stock settings; ready once it has
+# announced itself on the root window (EWMH).
+wm_ready() { x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+start_wm() {
+    mkdir -p "$WORK/home"
+    HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config "$GLYPHGRID_WM" >"$WORK/wm.log" 2>&1 &
+    PIDS+=($!)
+    poll 20 wm_ready || fail "$GLYPHGRID_WM did not start: $(cat "$WORK/wm.log")"
 }
 
 # The program's top-level window, found by its start-up title.
@@ -173,6 +184,20 @@ press_escape() {
     x xdotool keydown Escape
     wait_exit Escape
     x xdotool keyup Escape
+}
+
+# frame_geometry: the outer frame of the program's window as "LEFT TOP WIDTH HEIGHT", from the
+# window's place on the root and the frame extents its window manager announced (none without).
+frame_geometry() {
+    local info left top width height extents l=0 r=0 t=0 b=0
+    info=$(x xwininfo -id "$WIN")
+    left=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    top=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    width=$(awk '/Width:/ {print $2}' <<<"$info")
+    height=$(awk '/Height:/ {print $2}' <<<"$info")
+    extents=$(x xprop -id "$WIN" _NET_FRAME_EXTENTS | { grep -o '= .*' || true; } | tr -d '=,')
+    [ -z "$extents" ] || read -r l r t b <<<"$extents"
+    echo "$((left - l)) $((top - t)) $((width + l + r)) $((height + t + b))"
 }
 
 # file_hex PATH: the file's bytes in hex.

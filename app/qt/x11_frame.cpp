@@ -1,0 +1,160 @@
+#include "app/qt/x11_frame.h"
+
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QThread>
+#include <QWidget>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace glyphgrid {
+
+namespace {
+
+constexpr int kWaitMs = 200;
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+using Property = std::unique_ptr<xcb_get_property_reply_t, FreeReply>;
+
+xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
+    std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr));
+    return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+Property property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
+                  xcb_atom_t type, std::uint32_t longs) {
+    return Property(xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, name, type, 0, longs), nullptr));
+}
+
+xcb_window_t windowIn(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name) {
+    const Property reply = property(connection, window, name, XCB_ATOM_WINDOW, 1);
+    if (reply == nullptr || reply->format != 32 ||
+        xcb_get_property_value_length(reply.get()) != 4) {
+        return XCB_WINDOW_NONE;
+    }
+    return *static_cast<const xcb_window_t*>(xcb_get_property_value(reply.get()));
+}
+
+// A window manager runs when the root names a check window that names itself (EWMH); the root's
+// list of supported atoms may be left over from one that has gone.
+bool managerOffers(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t feature) {
+    const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
+    const xcb_window_t wm = windowIn(connection, root, check);
+    if (wm == XCB_WINDOW_NONE || windowIn(connection, wm, check) != wm) {
+        return false;
+    }
+    const Property supported =
+        property(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
+    if (supported == nullptr || supported->format != 32) {
+        return false;
+    }
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(supported.get()));
+    const int count = xcb_get_property_value_length(supported.get()) / 4;
+    for (int i = 0; i < count; ++i) {
+        if (atoms[i] == feature) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+X11Frame::~X11Frame() {
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        app->removeNativeEventFilter(this);
+    }
+}
+
+QMargins X11Frame::beforeShow(QWidget& window) {
+    const auto* x11 = qGuiApp != nullptr
+                          ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                          : nullptr;
+    connection_ = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection_ == nullptr) {
+        return {};
+    }
+    window_ = static_cast<xcb_window_t>(window.winId());
+    extentsAtom_ = atom(connection_, "_NET_FRAME_EXTENTS");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const xcb_atom_t request = atom(connection_, "_NET_REQUEST_FRAME_EXTENTS");
+    if (!managerOffers(connection_, root, request)) {
+        return {};
+    }
+    xcb_client_message_event_t message;
+    std::memset(&message, 0, sizeof message);
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window_;
+    message.type = request;
+    xcb_send_event(connection_, 0, root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection_);
+
+    // The answer is a property on the window; reading it is a round trip that needs no event.
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        if (const QMargins frame = read(); !frame.isNull()) {
+            return frame;
+        }
+        QThread::msleep(5);
+    } while (timer.elapsed() < kWaitMs);
+    return {};
+}
+
+void X11Frame::onFirstFrame(std::function<void(QMargins)> onFrame) {
+    if (connection_ == nullptr) {
+        return;
+    }
+    onFrame_ = std::move(onFrame);
+    QCoreApplication::instance()->installNativeEventFilter(this);
+}
+
+bool X11Frame::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (!onFrame_ || eventType != "xcb_generic_event_t") {
+        return false;
+    }
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7f) != XCB_PROPERTY_NOTIFY) {
+        return false;
+    }
+    const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
+    if (change->window == window_ && change->atom == extentsAtom_) {
+        if (const QMargins frame = read(); !frame.isNull()) {
+            // Called once only, and after this filter is done with the event.
+            auto onFrame = std::exchange(onFrame_, nullptr);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [onFrame, frame] { onFrame(frame); },
+                Qt::QueuedConnection);
+        }
+    }
+    return false;  // Qt reads the frame from it too
+}
+
+QMargins X11Frame::read() const {
+    const Property reply = property(connection_, window_, extentsAtom_, XCB_ATOM_CARDINAL, 4);
+    if (reply == nullptr || reply->format != 32 ||
+        xcb_get_property_value_length(reply.get()) != 16) {
+        return {};
+    }
+    const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    // The property lists left, right, top, bottom.
+    return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
+                    static_cast<int>(v[3]));
+}
+
+}  // namespace glyphgrid
