@@ -2,7 +2,7 @@
 # As root it runs apt-get; otherwise it prints the one line to run and stops.
 
 # The program alone: what debian/control's Build-Depends name for the build itself.
-GLYPHGRID_BUILD_PACKAGES=(cmake make g++ pkgconf qt6-base-dev libxcb1-dev)
+GLYPHGRID_BUILD_PACKAGES=(cmake make g++ pkgconf qt6-base-dev libxcb1-dev libxcb-xinput-dev)
 # The tests that need no display (the "unit" label): debian/control's <!nocheck> ones.
 GLYPHGRID_UNIT_PACKAGES=(libgtest-dev appstream desktop-file-utils groff-base man-db)
 # All tests and the benchmarks.

@@ -81,7 +81,17 @@ class MainWindow final : public QWidget {
         setGeometry(QRect(target + QPoint(frame.left(), frame.top()), size()));
     }
 
+    // Where pointer events go that Qt, rounding device pixels, places beside every child.
+    void forwardPointer(std::function<void(QMouseEvent*)> forward) {
+        forward_ = std::move(forward);
+        setMouseTracking(forward_ != nullptr);
+    }
+
   protected:
+    void mouseMoveEvent(QMouseEvent* event) override { forward(event); }
+    void mousePressEvent(QMouseEvent* event) override { forward(event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { forward(event); }
+
     // The close box, Alt+F4 and the window menu only ask; the program decides.
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
@@ -91,15 +101,26 @@ class MainWindow final : public QWidget {
     }
 
   private:
+    void forward(QMouseEvent* event) {
+        if (forward_) {
+            forward_(event);
+        }
+    }
+
     Queue queue_;
+    std::function<void(QMouseEvent*)> forward_;
 };
 
 class CanvasWidget final : public QWidget, public Canvas {
     static constexpr int kBandRows = 32;  // 25 KB of RGB888 per band
 
   public:
-    CanvasWidget(int id, QWidget* window, QRect area, Queue queue)
-        : QWidget(window), id_(id), image_(area.width(), area.height()), queue_(std::move(queue)) {
+    CanvasWidget(int id, QWidget* window, QRect area, DevicePointer& pointer, Queue queue)
+        : QWidget(window),
+          id_(id),
+          image_(area.width(), area.height()),
+          pointer_(pointer),
+          queue_(std::move(queue)) {
         setGeometry(area);
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::ArrowCursor);
@@ -111,6 +132,24 @@ class CanvasWidget final : public QWidget, public Canvas {
     // Painted now, not at the next turn of the event loop.
     void endPass() override { repaint(); }
     void setTitle(std::string_view title) override { window()->setWindowTitle(fromUtf8(title)); }
+
+    // A pointer event of the window that Qt put outside this canvas: on a high-density screen
+    // the last device row and column round to just past its edge, yet they show its image.
+    void strayPointerEvent(QMouseEvent* event) {
+        switch (event->type()) {
+            case QEvent::MouseMove:
+                mouseMoveEvent(event);
+                break;
+            case QEvent::MouseButtonPress:
+                mousePressEvent(event);
+                break;
+            case QEvent::MouseButtonRelease:
+                mouseReleaseEvent(event);
+                break;
+            default:
+                break;
+        }
+    }
 
   protected:
     void paintEvent(QPaintEvent*) override {
@@ -132,7 +171,8 @@ class CanvasWidget final : public QWidget, public Canvas {
         queueCanvasEvent(type, event);
     }
 
-    void leaveEvent(QEvent*) override { inside_ = false; }
+    // Qt also leaves the canvas for a device pixel that only rounds to outside it.
+    void leaveEvent(QEvent*) override { inside_ = pointer_.stillOver(*this); }
 
     // Qt grabs the mouse for this widget while any button is held, so moves and releases keep
     // coming here from outside; a click also needs its button to have been the only one down.
@@ -153,9 +193,7 @@ class CanvasWidget final : public QWidget, public Canvas {
     }
 
   private:
-    static QPoint pixelAt(const QMouseEvent* event) {
-        return QPoint(qFloor(event->position().x()), qFloor(event->position().y()));
-    }
+    QPoint pixelAt(const QMouseEvent* event) { return pointer_.pixelAt(*event, *this); }
 
     void queueCanvasEvent(int type, const QMouseEvent* event) {
         const QPoint pixel = pixelAt(event);
@@ -169,6 +207,7 @@ class CanvasWidget final : public QWidget, public Canvas {
 
     int id_;
     RgbImage image_;
+    DevicePointer& pointer_;
     Queue queue_;
     bool inside_ = false;
     Qt::MouseButton captured_ = Qt::NoButton;
@@ -228,6 +267,7 @@ bool QtToolkit::openWindow(int window, std::string_view title, int clientWidth, 
             }
         });
     }
+    pointer_.watch(*window_);
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -240,9 +280,11 @@ bool QtToolkit::createCanvas(int canvas, int window, int x, int y, int width, in
     }
     canvasId_ = canvas;
     setPointerCanvas(canvas);
-    canvas_ = new CanvasWidget(canvas, window_.get(), QRect(x, y, width, height),
+    canvas_ = new CanvasWidget(canvas, window_.get(), QRect(x, y, width, height), pointer_,
                                [this](const ToolkitEvent& event) { queue(event); });
     canvas_->show();
+    window_->forwardPointer(
+        [canvas = canvas_](QMouseEvent* event) { canvas->strayPointerEvent(event); });
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/qt/close_signals.h"
+#include "app/qt/device_pointer.h"
 #include "app/qt/escape_key.h"
 #include "app/qt/x11_frame.h"
 #include "app/queued_toolkit.h"
@@ -66,6 +67,7 @@ class QtToolkit final : public QueuedToolkit {
     EscapeKey escape_;
     CloseSignals closeSignals_;
     X11Frame frame_;
+    DevicePointer pointer_;
     std::string openFailure_;
     int windowId_ = 0;
     int canvasId_ = 0;

@@ -225,6 +225,46 @@ case_signals() {
     done
 }
 
+# On a high-density screen each image pixel covers scale x scale device pixels (at 1.5, 3 x 3
+# for every 2 x 2), and the cell under the device pixel is the one outlined and copied, up to the
+# last device row. Table: scale, what to do (move, or click), a device pixel, the title or the
+# clipboard's text then. A scale's first row is the place to move away to between moves, so that
+# every move changes the title, and clicks alternate between neighbours for the same reason.
+case_high_density() {
+    local table=(
+        "2 move 200 300 \$96/150"
+        "2 move 30 138 \$40/64" "2 move 31 138 \$40/64" "2 move 32 138 \$41/65"
+        "2 move 33 138 \$41/65" "2 move 63 138 \$41/65" "2 move 64 138 \$42/66"
+        "2 move 511 138 \$4F/79" "2 move 138 480 \$F4/244" "2 move 138 511 \$F4/244"
+        "2 click 32 138 41" "2 click 31 138 40" "2 click 33 138 41" "2 click 138 511 c3b4"
+        "1.5 move 200 300 \$C8/200"
+        "1.5 move 23 100 \$40/64" "1.5 move 24 100 \$41/65" "1.5 move 47 100 \$41/65"
+        "1.5 move 48 100 \$42/66" "1.5 move 383 100 \$4F/79" "1.5 move 100 383 \$F4/244"
+        "1.5 click 24 100 41" "1.5 click 23 100 40"
+    )
+    start_x
+    local row scale what dx dy want shown= away=
+    for row in "${table[@]}"; do
+        read -r scale what dx dy want <<<"$row"
+        if [ "$scale" != "$shown" ]; then
+            [ -z "$APP_PID" ] || press_escape
+            QT_SCALE_FACTOR=$scale start_app
+            shown=$scale
+            away="$dx $dy"
+            hover $away
+            expect_title "$want"
+        elif [ "$what" = move ]; then
+            pointer_to $away
+            pointer_to "$dx" "$dy"
+            expect_title "$want"
+        else
+            pointer_to "$dx" "$dy"
+            x xdotool click 1
+            expect_clipboard "$want"
+        fi
+    done
+}
+
 # The outer frame sits in the middle of the screen, rounded down, from the first time it shows.
 case_frame() {
     start_x

@@ -1,0 +1,52 @@
+// Pointer positions in device pixels, as the X server reports them. Qt hands widgets positions
+// rounded to whole device-independent pixels, so on a screen of scale 2 half of the device
+// pixels land in the neighbouring image pixel: cell edges come one device pixel early.
+#pragma once
+
+#include <QAbstractNativeEventFilter>
+#include <QPoint>
+#include <cstdint>
+#include <deque>
+
+class QMouseEvent;
+class QWidget;
+
+namespace glyphgrid {
+
+class DevicePointer final : public QAbstractNativeEventFilter {
+  public:
+    ~DevicePointer() override;
+
+    // Starts recording the device position of each pointer event of this top-level widget's
+    // native window. Does nothing when Qt does not run on X11.
+    void watch(QWidget& window);
+
+    // The pixel of the widget's image, painted at the widget's device-pixel ratio, under the
+    // pointer for this mouse event of the widget's window (sent to the widget or to another one
+    // of the window): from the event's recorded device position, or, where none was recorded
+    // (another platform), from Qt's position rounded down. The widget must lie at whole device
+    // pixels in its window.
+    QPoint pixelAt(const QMouseEvent& event, const QWidget& widget);
+
+    // Whether the last device position recorded lies on the widget while the pointer has not
+    // left the window since; false where nothing is recorded.
+    bool stillOver(const QWidget& widget) const;
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override;
+
+  private:
+    struct Seen {
+        std::uint32_t time;
+        int x;  // device pixels from the native window's top-left corner
+        int y;
+    };
+    void record(std::uint32_t window, std::uint32_t time, int x, int y);
+    void cross(std::uint32_t window, bool enter, std::uint8_t detail);
+
+    std::uint32_t window_ = 0;
+    bool inWindow_ = false;         // between the window's enter and leave events
+    std::uint8_t inputOpcode_ = 0;  // the X Input extension's events, 0 without it
+    std::deque<Seen> seen_;         // oldest first; Qt delivers a few at a time
+};
+
+}  // namespace glyphgrid
