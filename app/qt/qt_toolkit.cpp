@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "app/qt/clipboard_keeper.h"
 #include "app/qt/display_check.h"
 #include "app/qt/x11_frame.h"
 
@@ -386,10 +387,16 @@ void QtToolkit::setClipboardText(std::u16string_view text) {
         clipboard->setText(QString(reinterpret_cast<const QChar*>(text.data()),
                                    static_cast<qsizetype>(text.size())),
                            QClipboard::Clipboard);
+        clipText_ = text;
     }
 }
 
 void QtToolkit::release() {
+    // Released at exit: what was copied should outlive us, as it does on other systems.
+    if (app_ != nullptr && clipText_) {
+        keepClipboardText(*clipText_);
+        clipText_.reset();
+    }
     menu_.reset();
     canvas_ = nullptr;
     window_.reset();

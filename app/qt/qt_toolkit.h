@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/qt/close_signals.h"
@@ -46,6 +47,8 @@ class QtToolkit final : public QueuedToolkit {
     void setClipboardText(std::u16string_view text) override;
     // Standard error is where a Linux program says it: nothing more.
     void reportFailure(std::string_view) override {}
+    // Also hands the text last put on the clipboard to a keeper process, on X11 when no
+    // clipboard manager runs, so that it can still be pasted after the program has gone.
     void release() override;
 
     // The Escape key as seen by this toolkit's windows; watching starts with openWindow(), as
@@ -69,6 +72,7 @@ class QtToolkit final : public QueuedToolkit {
     X11Frame frame_;
     DevicePointer pointer_;
     std::string openFailure_;
+    std::optional<std::u16string> clipText_;  // the last text put on the clipboard
     int windowId_ = 0;
     int canvasId_ = 0;
     int menuId_ = 0;

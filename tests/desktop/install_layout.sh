@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # install_layout.sh CMAKE BUILD_DIR DESKTOP_DIR APP_ID SIZE...: installs the build into an empty
-# prefix; it must hold the program, its desktop entry, icons, metainfo and manual page, and
-# nothing else; appstreamcli then checks the installed tree as a software centre reads it.
+# prefix; it must hold the program, its clipboard keeper, desktop entry, icons, metainfo and
+# manual page, and nothing else; appstreamcli then checks the installed tree as a software
+# centre reads it.
 set -euo pipefail
 cmake=$1 build=$2 desktop=$3 id=$4
 shift 4
@@ -12,6 +13,7 @@ trap 'rm -rf "$prefix"' EXIT
 
 expected=$({
     echo bin/glyphgrid
+    echo libexec/glyphgrid/glyphgrid-clipboard
     echo "share/applications/$id.desktop"
     for size in $sizes; do echo "share/icons/hicolor/${size}x$size/apps/$id.png"; done
     echo "share/icons/hicolor/scalable/apps/$id.svg"

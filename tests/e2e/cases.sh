@@ -225,6 +225,48 @@ case_signals() {
     done
 }
 
+# The copied character outlives the program: a process of its own keeps serving it, holding
+# nothing but its X connection, until another client takes the clipboard.
+case_clipboard_kept() {
+    : "${KEEPER:?}"
+    start_x
+    start_app
+    hover "$(cell_x 0xC1)" "$(cell_y 0xC1)"
+    x xdotool click 1
+    expect_clipboard c381
+    press_escape
+    [ "$APP_RC" = 0 ] || fail "exit status $APP_RC"
+    expect_clipboard c381
+    local keeper
+    keeper=$(x xdotool search --name '^glyphgrid-clipboard$' | head -n 1)
+    [ -n "$keeper" ] || fail "nobody keeps the clipboard"
+    KEEPER_PID=$(x xprop -id "$keeper" _NET_WM_PID | awk '{print $3}')
+    [ "$(ls -l "/proc/$KEEPER_PID/fd" | awk 'NR > 1 {print $NF}' | sed 's/:.*//')" = socket ] ||
+        fail "the keeper holds: $(ls -l "/proc/$KEEPER_PID/fd")"
+    [ "$(readlink "/proc/$KEEPER_PID/cwd")" = / ] || fail "the keeper keeps its directory busy"
+    [ "$(x xclip -selection clipboard -o -t TARGETS | sort | tr '\n' ' ')" = \
+        "STRING TARGETS TIMESTAMP UTF8_STRING " ] || fail "the keeper offers other targets"
+    [ "$(x xclip -selection clipboard -o -t STRING | od -An -tx1 | tr -d ' \n')" = c1 ] ||
+        fail "the keeper's STRING is not Latin-1"
+
+    # Another copy ends it within a second.
+    printf x | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
+    PIDS+=($!)
+    local i
+    for i in $(seq 20); do
+        keeper_gone && break
+        sleep 0.05
+    done
+    keeper_gone || fail "the keeper still runs a second after another copy"
+    expect_clipboard 78
+
+    # Started by hand for a window that does not own the clipboard, it leaves it alone.
+    local rc=0
+    x "$KEEPER" 0x1 y || rc=$?
+    [ "$rc" = 0 ] || fail "the keeper for another owner exited $rc"
+    clipboard_is 78 || fail "the keeper for another owner took the clipboard"
+}
+
 # On a high-density screen each image pixel covers scale x scale device pixels (at 1.5, 3 x 3
 # for every 2 x 2), and the cell under the device pixel is the one outlined and copied, up to the
 # last device row. Table: scale, what to do (move, or click), a device pixel, the title or the

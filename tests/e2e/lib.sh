@@ -1,7 +1,8 @@
 # Sourced by the end-to-end cases. Gives each case its own X server and working directory, runs
 # the program under them, and ends every process it started however the case ends.
 # Needs GLYPHGRID (the program), SNAPSHOT (glyphgrid-snapshot) and SEND_CLOSE in the environment;
-# the About case also GLYPHGRID_VERSION, the title case DESKTOP_ENTRY.
+# the About case also GLYPHGRID_VERSION, the title case DESKTOP_ENTRY, the clipboard_kept case
+# KEEPER (glyphgrid-clipboard).
 set -euo pipefail
 : "${GLYPHGRID:?}" "${SNAPSHOT:?}" "${SEND_CLOSE:?}"
 
@@ -13,16 +14,28 @@ PIDS=()
 APP_PID=
 APP_RC=
 WIN=
+KEEPER_PID=  # the clipboard keeper, no child of ours; it also ends with the X server
 
 cleanup() {
-    local pid
-    # The program first, so it never sees its display vanish.
-    for pid in $APP_PID "${PIDS[@]}"; do
+    local pid i
+    # The program first, so it never sees its display vanish. SIGTERM makes it save and exit;
+    # one that does not within five seconds is killed.
+    if [ -n "$APP_PID" ]; then
+        kill "$APP_PID" 2>/dev/null || true
+        for i in $(seq 100); do
+            kill -0 "$APP_PID" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -KILL "$APP_PID" 2>/dev/null || true
+        wait "$APP_PID" 2>/dev/null || true
+    fi
+    for pid in "${PIDS[@]}"; do
         kill "$pid" 2>/dev/null || true
     done
-    for pid in $APP_PID "${PIDS[@]}"; do
+    for pid in "${PIDS[@]}"; do
         wait "$pid" 2>/dev/null || true
     done
+    [ -z "$KEEPER_PID" ] || kill "$KEEPER_PID" 2>/dev/null || true
     rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -198,6 +211,13 @@ frame_geometry() {
     extents=$(x xprop -id "$WIN" _NET_FRAME_EXTENTS | { grep -o '= .*' || true; } | tr -d '=,')
     [ -z "$extents" ] || read -r l r t b <<<"$extents"
     echo "$((left - l)) $((top - t)) $((width + l + r)) $((height + t + b))"
+}
+
+# keeper_gone: the clipboard keeper has ended (a zombie of an init that does not reap counts).
+keeper_gone() {
+    local state
+    state=$(awk '{print $3}' "/proc/$KEEPER_PID/stat" 2>/dev/null) || return 0
+    [ "$state" = Z ]
 }
 
 # file_hex PATH: the file's bytes in hex.

@@ -33,6 +33,7 @@ lintian -I --pedantic --fail-on error,warning "$deb" || fail "lintian"
 
 expected=$({
     echo ./usr/bin/glyphgrid
+    echo ./usr/libexec/glyphgrid/glyphgrid-clipboard
     echo "./usr/share/applications/$id.desktop"
     echo ./usr/share/doc/glyphgrid/changelog.gz
     echo ./usr/share/doc/glyphgrid/copyright

@@ -1,0 +1,135 @@
+#include "app/qt/clipboard_keeper.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
+#include <QGuiApplication>
+#include <QString>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+extern char** environ;
+
+namespace glyphgrid {
+
+namespace {
+
+constexpr int kReadyWaitMs = 1000;
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+
+xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
+    std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr));
+    return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+xcb_window_t selectionOwner(xcb_connection_t* connection, xcb_atom_t selection) {
+    std::unique_ptr<xcb_get_selection_owner_reply_t, FreeReply> reply(xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, selection), nullptr));
+    return reply != nullptr ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// Qt's clipboard window is one of this connection's: its identifier carries the connection's
+// base.
+bool ownWindow(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    return window != XCB_WINDOW_NONE &&
+           (window & ~setup->resource_id_mask) == setup->resource_id_base;
+}
+
+// Starts the keeper with its standard output on ready; returns its process id, or 0.
+pid_t spawnKeeper(const std::string& path, xcb_window_t owner, const std::string& text, int ready) {
+    const std::string ownerArg = std::to_string(owner);
+    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(ownerArg.c_str()),
+                    const_cast<char*>(text.c_str()), nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&files);
+    posix_spawnattr_init(&attributes);
+    // Only its standard streams: stdin from nowhere, the ready byte out, our stderr until
+    // ready. Qt's connection and every other file of ours stay here.
+    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&files, ready, STDOUT_FILENO);
+    posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
+    // Its own session, so neither our terminal's hangup nor its Ctrl+C reaches it, with the
+    // default signal actions and none blocked.
+    sigset_t none;
+    sigset_t defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGPIPE}) {
+        sigaddset(&defaults, signal);
+    }
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, path.c_str(), &files, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&files);
+    return error == 0 ? pid : 0;
+}
+
+}  // namespace
+
+std::filesystem::path clipboardKeeperPath() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) {
+        return {};
+    }
+    return (self.parent_path() / GLYPHGRID_KEEPER_DIR / "glyphgrid-clipboard").lexically_normal();
+}
+
+bool keepClipboardText(std::u16string_view text) {
+    const auto* x11 = qGuiApp != nullptr
+                          ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
+                          : nullptr;
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) {
+        return false;
+    }
+    const xcb_window_t owner = selectionOwner(connection, atom(connection, "CLIPBOARD"));
+    if (!ownWindow(connection, owner) ||
+        selectionOwner(connection, atom(connection, "CLIPBOARD_MANAGER")) != XCB_WINDOW_NONE) {
+        return false;  // nothing of ours to keep, or Qt hands it to the manager at exit
+    }
+    const std::string path = clipboardKeeperPath().string();
+    int ready[2];
+    if (path.empty() || ::pipe2(ready, O_CLOEXEC) != 0) {
+        return false;
+    }
+    const QString qtext(reinterpret_cast<const QChar*>(text.data()),
+                        static_cast<qsizetype>(text.size()));
+    const pid_t pid = spawnKeeper(path, owner, qtext.toUtf8().toStdString(), ready[1]);
+    ::close(ready[1]);
+    bool kept = false;
+    if (pid != 0) {
+        pollfd wait = {ready[0], POLLIN, 0};
+        char byte = 0;
+        kept = ::poll(&wait, 1, kReadyWaitMs) == 1 && ::read(ready[0], &byte, 1) == 1;
+        if (!kept) {
+            // Gone without taking over, or too slow: it must not outlive us holding nothing.
+            ::kill(pid, SIGTERM);
+            ::waitpid(pid, nullptr, 0);
+        }
+    }
+    ::close(ready[0]);
+    return kept;
+}
+
+}  // namespace glyphgrid

@@ -1,0 +1,220 @@
+// glyphgrid-clipboard OWNER TEXT: keeps a text on the X clipboard after the program that copied
+// it has gone. Takes CLIPBOARD over from the window OWNER (only while that window still owns it),
+// says so by writing one byte to its standard output, closes its standard streams and then
+// serves TEXT (UTF-8) as UTF8_STRING and, where it is Latin-1, as STRING, until another client
+// takes the clipboard or the display goes away. Exits 0 then, or at once when OWNER no longer
+// owns the clipboard; 1 when it cannot reach the display or take the clipboard; 2 on bad
+// arguments.
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr));
+    return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+xcb_window_t selectionOwner(xcb_connection_t* connection, xcb_atom_t selection) {
+    Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, selection), nullptr));
+    return reply != nullptr ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+// The text as Latin-1, if every character of it has a Latin-1 code.
+std::optional<std::string> latin1(std::string_view utf8) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            out += static_cast<char>(byte);
+        } else if ((byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size() &&
+                   (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+            out += static_cast<char>(((byte & 0x1F) << 6) |
+                                     (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+struct Atoms {
+    xcb_atom_t clipboard, targets, timestamp, utf8;
+};
+
+class Server {
+  public:
+    Server(xcb_connection_t* connection, xcb_window_t window, xcb_timestamp_t since,
+           std::string_view text)
+        : connection_(connection),
+          window_(window),
+          since_(since),
+          utf8_(text),
+          latin1_(latin1(text)),
+          atoms_{atom(connection, "CLIPBOARD"), atom(connection, "TARGETS"),
+                 atom(connection, "TIMESTAMP"), atom(connection, "UTF8_STRING")} {}
+
+    const Atoms& atoms() const { return atoms_; }
+
+    // Answers requests until the clipboard is taken from us or the connection ends.
+    void run() {
+        while (true) {
+            Reply<xcb_generic_event_t> event(xcb_wait_for_event(connection_));
+            if (event == nullptr) {
+                return;
+            }
+            const int type = event->response_type & 0x7f;
+            if (type == XCB_SELECTION_CLEAR) {
+                const auto* clear = reinterpret_cast<xcb_selection_clear_event_t*>(event.get());
+                if (clear->selection == atoms_.clipboard) {
+                    return;
+                }
+            } else if (type == XCB_SELECTION_REQUEST) {
+                answer(*reinterpret_cast<xcb_selection_request_event_t*>(event.get()));
+            }
+        }
+    }
+
+  private:
+    // Puts the requested form of the text on the requestor's property, or refuses, and tells
+    // the requestor which (ICCCM: the reply is a SelectionNotify with the property or None).
+    void answer(const xcb_selection_request_event_t& request) {
+        const xcb_atom_t property =
+            request.property != XCB_ATOM_NONE ? request.property : request.target;
+        const bool inTime = request.time == XCB_CURRENT_TIME || request.time >= since_;
+        bool given = false;
+        if (inTime && request.selection == atoms_.clipboard) {
+            given = convert(request.requestor, property, request.target);
+        }
+        xcb_selection_notify_event_t notify;
+        std::memset(&notify, 0, sizeof notify);
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.time = request.time;
+        notify.requestor = request.requestor;
+        notify.selection = request.selection;
+        notify.target = request.target;
+        notify.property = given ? property : xcb_atom_t{XCB_ATOM_NONE};
+        xcb_send_event(connection_, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                       reinterpret_cast<const char*>(&notify));
+        xcb_flush(connection_);
+    }
+
+    bool convert(xcb_window_t requestor, xcb_atom_t property, xcb_atom_t target) {
+        const auto put = [&](xcb_atom_t type, std::uint8_t format, std::size_t count,
+                             const void* data) {
+            xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, requestor, property, type,
+                                format, static_cast<std::uint32_t>(count), data);
+            return true;
+        };
+        if (target == atoms_.targets) {
+            std::vector<xcb_atom_t> offered = {atoms_.targets, atoms_.timestamp, atoms_.utf8};
+            if (latin1_) {
+                offered.push_back(XCB_ATOM_STRING);
+            }
+            return put(XCB_ATOM_ATOM, 32, offered.size(), offered.data());
+        }
+        if (target == atoms_.timestamp) {
+            return put(XCB_ATOM_INTEGER, 32, 1, &since_);
+        }
+        if (target == atoms_.utf8) {
+            return put(atoms_.utf8, 8, utf8_.size(), utf8_.data());
+        }
+        if (target == XCB_ATOM_STRING && latin1_) {
+            return put(XCB_ATOM_STRING, 8, latin1_->size(), latin1_->data());
+        }
+        return false;  // one character needs no incremental transfer, nor MULTIPLE
+    }
+
+    xcb_connection_t* connection_;
+    xcb_window_t window_;
+    xcb_timestamp_t since_;
+    std::string utf8_;
+    std::optional<std::string> latin1_;
+    Atoms atoms_;
+};
+
+// The server's time now, from the property change that names the window (ICCCM: owning a
+// selection since "now" is not allowed).
+xcb_timestamp_t nameWindow(xcb_connection_t* connection, xcb_window_t window) {
+    constexpr std::string_view kName = "glyphgrid-clipboard";
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_NAME,
+                        XCB_ATOM_STRING, 8, kName.size(), kName.data());
+    const auto pid = static_cast<std::uint32_t>(getpid());
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, atom(connection, "_NET_WM_PID"),
+                        XCB_ATOM_CARDINAL, 32, 1, &pid);
+    xcb_flush(connection);
+    while (true) {
+        Reply<xcb_generic_event_t> event(xcb_wait_for_event(connection));
+        if (event == nullptr) {
+            return XCB_CURRENT_TIME;
+        }
+        if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+            return reinterpret_cast<xcb_property_notify_event_t*>(event.get())->time;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    char* end = nullptr;
+    const unsigned long owner = argc == 3 ? std::strtoul(argv[1], &end, 0) : 0;
+    if (owner == 0 || *end != '\0') {
+        return 2;
+    }
+    // Nothing of the directory it was started in stays busy.
+    if (chdir("/") != 0) {
+        return 1;
+    }
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
+        return 1;
+    }
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t window = xcb_generate_id(connection);
+    const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
+                      &events);
+    const xcb_timestamp_t now = nameWindow(connection, window);
+    Server server(connection, window, now, argv[2]);
+    const xcb_atom_t clipboard = server.atoms().clipboard;
+    int status = 0;
+    if (now == XCB_CURRENT_TIME) {
+        status = 1;
+    } else if (selectionOwner(connection, clipboard) == owner) {
+        xcb_set_selection_owner(connection, window, clipboard, now);
+        if (selectionOwner(connection, clipboard) == window) {
+            const char ready = 1;
+            status = write(STDOUT_FILENO, &ready, 1) == 1 ? 0 : 1;
+            close(STDIN_FILENO);
+            close(STDOUT_FILENO);
+            close(STDERR_FILENO);
+            server.run();
+        } else {
+            status = 1;
+        }
+    }
+    xcb_disconnect(connection);
+    return status;
+}
