@@ -3,6 +3,9 @@
 
 # The program alone: what debian/control's Build-Depends name for the build itself.
 GLYPHGRID_BUILD_PACKAGES=(cmake make g++ pkgconf qt6-base-dev libxcb1-dev libxcb-xinput-dev)
+# What the program needs at run time besides the libraries it links: Qt's Wayland platform,
+# which Debian ships apart (the package only recommends it).
+GLYPHGRID_RUN_PACKAGES=(qt6-wayland)
 # The tests that need no display (the "unit" label): debian/control's <!nocheck> ones.
 GLYPHGRID_UNIT_PACKAGES=(libgtest-dev appstream desktop-file-utils groff-base man-db)
 # All tests and the benchmarks.
@@ -18,6 +21,8 @@ GLYPHGRID_WINE_PACKAGES=(wine wine64 fonts-wine googletest openbox)
 # A real X server and the clients that drive it, and a window manager to run the cases under.
 GLYPHGRID_X_PACKAGES=(xvfb xauth xdotool xclip imagemagick x11-utils tesseract-ocr
     tesseract-ocr-eng openbox wmctrl)
+# A compositor for the Wayland case, run headless.
+GLYPHGRID_WAYLAND_PACKAGES=(weston)
 # Building and checking the Debian package.
 GLYPHGRID_DEB_PACKAGES=(build-essential debhelper dpkg-dev lintian)
 

@@ -3,7 +3,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 . "$here/scripts/deps.sh"
-glyphgrid_require "${GLYPHGRID_BUILD_PACKAGES[@]}"
+glyphgrid_require "${GLYPHGRID_BUILD_PACKAGES[@]}" "${GLYPHGRID_RUN_PACKAGES[@]}"
 (cd "$here" && cmake --preset release >/dev/null &&
     cmake --build --preset release -j "$(glyphgrid_jobs)")
 exec "$here/build/release/app/glyphgrid"

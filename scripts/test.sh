@@ -6,8 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
-glyphgrid_require "${GLYPHGRID_BUILD_PACKAGES[@]}" "${GLYPHGRID_TEST_PACKAGES[@]}" \
-    "${GLYPHGRID_FUZZ_PACKAGES[@]}" "${GLYPHGRID_X_PACKAGES[@]}" "${GLYPHGRID_DEB_PACKAGES[@]}" \
+glyphgrid_require "${GLYPHGRID_BUILD_PACKAGES[@]}" "${GLYPHGRID_RUN_PACKAGES[@]}" \
+    "${GLYPHGRID_TEST_PACKAGES[@]}" "${GLYPHGRID_FUZZ_PACKAGES[@]}" "${GLYPHGRID_X_PACKAGES[@]}" \
+    "${GLYPHGRID_WAYLAND_PACKAGES[@]}" "${GLYPHGRID_DEB_PACKAGES[@]}" \
     "${GLYPHGRID_WINDOWS_PACKAGES[@]}" "${GLYPHGRID_WINE_PACKAGES[@]}"
 jobs=$(glyphgrid_jobs)
 

@@ -347,6 +347,27 @@ case_wm_close() {
     done
 }
 
+# On a session with Wayland and no X the program finds the compositor by itself. Nothing can
+# drive a headless Weston's input, so the page comes from glgr.ini, as chosen in an earlier
+# run, and the exit is SIGTERM's; the title is read from the compositor's log of requests.
+case_wayland() {
+    start_weston
+    printf '[general]\nencoding=2\n' >"$RUN_DIR/glgr.ini"
+    (cd "$RUN_DIR" && exec env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY="$WAYLAND_SOCKET_NAME" \
+        LSAN_OPTIONS="$LSAN_OPTIONS:fast_unwind_on_malloc=0" "$GLYPHGRID") 2>"$WORK/app.err" &
+    APP_PID=$!
+    title_sent() { grep -qF 'xdg_toplevel@' "$WORK/weston.log" &&
+        grep -F 'set_title(' "$WORK/weston.log" | tail -n 1 | grep -qF 'set_title("$00/0")'; }
+    title_or_exit() { title_sent || ! kill -0 "$APP_PID" 2>/dev/null; }
+    poll 60 title_or_exit || fail "no window titled \$00/0 on Weston"
+    kill -0 "$APP_PID" 2>/dev/null || fail "the program ended at start"
+    kill -TERM "$APP_PID"
+    wait_exit SIGTERM
+    [ "$APP_RC" = 0 ] || fail "exit status $APP_RC"
+    [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 2 1)" ] ||
+        fail "glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
+}
+
 # Without a display to reach, the cause goes to stderr on one line and the status is 1.
 case_no_display() {
     local display=9999

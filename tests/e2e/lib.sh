@@ -96,6 +96,17 @@ start_wm() {
     poll 20 wm_ready || fail "$GLYPHGRID_WM did not start: $(cat "$WORK/wm.log")"
 }
 
+# A headless Weston for the case, logging the protocol requests it gets to $WORK/weston.log;
+# sets WAYLAND_SOCKET_NAME.
+start_weston() {
+    WAYLAND_SOCKET_NAME=glyphgrid-e2e
+    weston --backend=headless-backend.so --socket="$WAYLAND_SOCKET_NAME" --idle-time=0 \
+        --log="$WORK/weston.log" --logger-scopes=log,proto >"$WORK/weston.out" 2>&1 &
+    PIDS+=($!)
+    poll 20 test -S "$XDG_RUNTIME_DIR/$WAYLAND_SOCKET_NAME" ||
+        fail "Weston did not start: $(cat "$WORK/weston.out" "$WORK/weston.log")"
+}
+
 # The program's top-level window, found by its start-up title.
 find_window() {
     WIN=$(x xdotool search --onlyvisible --name '^\$00/0$' 2>/dev/null | head -n 1)
