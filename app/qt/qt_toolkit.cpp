@@ -355,7 +355,9 @@ void QtToolkit::closeOnSignal() {
     // A nested loop would hold the close back until the user answers it, and a session that
     // is ending does not wait for that.
     while (QWidget* popup = QApplication::activePopupWidget()) {
-        popup->close();
+        if (!popup->close()) {
+            break;
+        }
     }
     if (QWidget* box = QApplication::activeModalWidget()) {
         box->close();

@@ -87,6 +87,7 @@ QMargins X11Frame::beforeShow(QWidget& window) {
         return {};
     }
     window_ = static_cast<xcb_window_t>(window.winId());
+    ratio_ = window.devicePixelRatioF();
     extentsAtom_ = atom(connection_, "_NET_FRAME_EXTENTS");
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
     const xcb_atom_t request = atom(connection_, "_NET_REQUEST_FRAME_EXTENTS");
@@ -152,9 +153,9 @@ QMargins X11Frame::read() const {
         return {};
     }
     const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    // The property lists left, right, top, bottom.
-    return QMargins(static_cast<int>(v[0]), static_cast<int>(v[2]), static_cast<int>(v[1]),
-                    static_cast<int>(v[3]));
+    // The property lists left, right, top, bottom, in device pixels.
+    const auto scaled = [this](std::uint32_t pixels) { return qRound(pixels / ratio_); };
+    return QMargins(scaled(v[0]), scaled(v[2]), scaled(v[1]), scaled(v[3]));
 }
 
 }  // namespace glyphgrid

@@ -18,6 +18,7 @@ class X11Frame final : public QAbstractNativeEventFilter {
 
     // Asks the window manager (_NET_REQUEST_FRAME_EXTENTS) how wide a frame it will give this
     // top-level widget, whose native window is created if need be but must not be shown yet.
+    // In the widget's pixels, rounded, on a high-density screen.
     // Waits a fifth of a second at most. Zero margins when Qt does not run on X11, no running
     // window manager offers the request, or no answer came in time.
     QMargins beforeShow(QWidget& window);
@@ -34,6 +35,7 @@ class X11Frame final : public QAbstractNativeEventFilter {
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t window_ = 0;
     std::uint32_t extentsAtom_ = 0;
+    qreal ratio_ = 1;  // device pixels per pixel of the window
     std::function<void(QMargins)> onFrame_;
 };
 
