@@ -15,7 +15,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWidget>
-#include <QtMath>
 #include <algorithm>
 #include <functional>
 
