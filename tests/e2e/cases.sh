@@ -270,8 +270,9 @@ case_clipboard_kept() {
 # On a high-density screen each image pixel covers scale x scale device pixels (at 1.5, 3 x 3
 # for every 2 x 2), and the cell under the device pixel is the one outlined and copied, up to the
 # last device row. Table: scale, what to do (move, or click), a device pixel, the title or the
-# clipboard's text then. A scale's first row is the place to move away to between moves, so that
-# every move changes the title, and clicks alternate between neighbours for the same reason.
+# clipboard's text then. A scale's first row is the place to move away to, and be seen there,
+# before each move, so that every move changes the title; clicks alternate between neighbours
+# for the same reason.
 case_high_density() {
     local table=(
         "2 move 200 300 \$96/150"
@@ -285,7 +286,7 @@ case_high_density() {
         "1.5 click 24 100 41" "1.5 click 23 100 40"
     )
     start_x
-    local row scale what dx dy want shown= away=
+    local row scale what dx dy want shown= away= away_title=
     for row in "${table[@]}"; do
         read -r scale what dx dy want <<<"$row"
         if [ "$scale" != "$shown" ]; then
@@ -293,10 +294,19 @@ case_high_density() {
             QT_SCALE_FACTOR=$scale start_app
             shown=$scale
             away="$dx $dy"
-            hover $away
-            expect_title "$want"
+            away_title=$want
+            # Entering takes two moves, which Qt merges into one when both are queued; wiggle
+            # by a pixel inside the cell until one of them repaints.
+            pointer_to $away
+            wiggle() {
+                pointer_to $((dx + 1)) $((dy + 1))
+                pointer_to "$dx" "$dy"
+                title_is "$want"
+            }
+            poll 10 wiggle || fail "title is '$(title)', expected '$want'"
         elif [ "$what" = move ]; then
             pointer_to $away
+            expect_title "$away_title"
             pointer_to "$dx" "$dy"
             expect_title "$want"
         else
