@@ -325,7 +325,7 @@ case_frame() {
     screen=$(x xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')
     read -r sw sh <<<"$screen"
     read -r left top width height <<<"$(frame_geometry)"
-    if [ -n "${GLYPHGRID_WM:-}" ]; then
+    if under_wm; then
         [ "$width" -gt 264 ] && [ "$height" -gt 256 ] ||
             fail "$GLYPHGRID_WM gave the window no frame: ${width}x$height"
     fi
@@ -336,7 +336,7 @@ case_frame() {
 # The window manager's own ways to close save like the close box. Table: how; the keys or the
 # command.
 case_wm_close() {
-    [ -n "${GLYPHGRID_WM:-}" ] || fail "needs a window manager"
+    under_wm || fail "needs a window manager"
     start_x
     local how
     for how in wmctrl alt+F4; do

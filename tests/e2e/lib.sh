@@ -83,17 +83,21 @@ start_x() {
     poll 20 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
     exec 4>&-
     export DISPLAY=:$(head -n 1 "$WORK/display")
-    [ -z "${GLYPHGRID_WM:-}" ] || start_wm
+    ! under_wm || start_wm
 }
 
-# The window manager named by GLYPHGRID_WM (openbox), with its stock settings; ready once it has
+# GLYPHGRID_WM=openbox runs the cases under that window manager; unset or "none", under none.
+under_wm() { [ "${GLYPHGRID_WM:-none}" != none ]; }
+
+# The window manager, with its stock settings and no session manager; ready once it has
 # announced itself on the root window (EWMH).
 wm_ready() { x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 start_wm() {
+    [ "$GLYPHGRID_WM" = openbox ] || fail "unknown window manager '$GLYPHGRID_WM'"
     mkdir -p "$WORK/home"
-    HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config "$GLYPHGRID_WM" >"$WORK/wm.log" 2>&1 &
+    HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config openbox --sm-disable >"$WORK/wm.log" 2>&1 &
     PIDS+=($!)
-    poll 20 wm_ready || fail "$GLYPHGRID_WM did not start: $(cat "$WORK/wm.log")"
+    poll 20 wm_ready || fail "openbox did not start: $(cat "$WORK/wm.log")"
 }
 
 # A headless Weston for the case, logging the protocol requests it gets to $WORK/weston.log;

@@ -38,16 +38,9 @@ cleanup() {
     rm -rf "$WORK" "$PREFIX_HOME"
 }
 
-wm_running() { x xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-
-# start_wine: the X server, the window manager if asked for, the prefix and its wineserver.
+# start_wine: the X server with the window manager if asked for, the prefix and its wineserver.
 start_wine() {
     start_x  # never resetting, which Wine's coming and going helpers need too
-    if [ "$WM" = openbox ]; then
-        openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
-        PIDS+=($!)
-        poll 20 wm_running || fail "openbox did not start: $(cat "$WORK/openbox.log")"
-    fi
     # The window opens in the middle of the screen: the pointer must not be there already.
     x xdotool mousemove 0 0
     copy_prefix "$GLYPHGRID_WINE_TEMPLATE" "$WINEPREFIX"
