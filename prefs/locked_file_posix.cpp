@@ -215,7 +215,11 @@ std::error_code rewriteInPlace(int fd, std::string_view data) noexcept {
 // A new file in dir, its name unique, open for writing; -1 and errno on failure.
 int makeTemporary(const fs::path& target, std::string& name) {
     fs::path dir = target.parent_path();
-    name = (dir.empty() ? fs::path(".") : dir) / ("." + target.filename().string() + ".XXXXXX");
+    // Appended rather than "." + ..., which GCC 12 takes for an overlapping copy (-Wrestrict).
+    std::string leaf = ".";
+    leaf += target.filename().string();
+    leaf += ".XXXXXX";
+    name = (dir.empty() ? fs::path(".") : dir) / leaf;
     return ::mkostemp(name.data(), O_CLOEXEC);
 }
 
