@@ -151,10 +151,21 @@ expect_title() {
 pointer_to() { x xdotool mousemove --window "$WIN" "$1" "$2"; }
 
 # hover X Y: enters the window at (X, Y), then moves one pixel further, so the second move
-# is the one that repaints.
+# is the one that repaints. A busy machine can deliver two quick moves as one, which then only
+# counts as entering: over a cell the pointer goes on moving, bounded, until the title shows it.
 hover() {
     pointer_to "$1" "$2"
     pointer_to $(($1 + 1)) $(($2 + 1))
+    [ "$1" -ge 0 ] && [ "$1" -lt 255 ] && [ "$2" -ge 0 ] && [ "$2" -lt 255 ] || return 0
+    local code=$(( ($2 + 1) / 16 * 16 + ($1 + 1) / 16 )) tries=0
+    local want
+    want=$(printf '$%02X/%d' "$code" "$code")
+    until title_is "$want" || [ $tries -ge 20 ]; do
+        sleep 0.05
+        pointer_to "$1" "$2"
+        pointer_to $(($1 + 1)) $(($2 + 1))
+        tries=$((tries + 1))
+    done
 }
 
 # window_shows PAGE X Y: the window's pixels equal the chart that the renderer paints for PAGE
