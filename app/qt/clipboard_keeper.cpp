@@ -16,31 +16,18 @@
 #include <memory>
 #include <string>
 
+#include "app/qt/xcb_replies.h"
+
 extern char** environ;
 
 namespace glyphgrid {
 
 namespace {
 
+using xcb::atom;
+using xcb::selectionOwner;
+
 constexpr int kReadyWaitMs = 1000;
-
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-
-xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
-    std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-        nullptr));
-    return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-xcb_window_t selectionOwner(xcb_connection_t* connection, xcb_atom_t selection) {
-    std::unique_ptr<xcb_get_selection_owner_reply_t, FreeReply> reply(xcb_get_selection_owner_reply(
-        connection, xcb_get_selection_owner(connection, selection), nullptr));
-    return reply != nullptr ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
-}
 
 // Qt's clipboard window is one of this connection's: its identifier carries the connection's
 // base.

@@ -17,27 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/qt/xcb_replies.h"
+
 namespace {
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-template <typename T>
-using Reply = std::unique_ptr<T, FreeReply>;
-
-xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
-    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-        nullptr));
-    return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-xcb_window_t selectionOwner(xcb_connection_t* connection, xcb_atom_t selection) {
-    Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
-        connection, xcb_get_selection_owner(connection, selection), nullptr));
-    return reply != nullptr ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
-}
+using glyphgrid::xcb::atom;
+using glyphgrid::xcb::Reply;
+using glyphgrid::xcb::selectionOwner;
 
 // The text as Latin-1, if every character of it has a Latin-1 code.
 std::optional<std::string> latin1(std::string_view utf8) {

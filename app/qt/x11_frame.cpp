@@ -13,24 +13,16 @@
 #include <memory>
 #include <string_view>
 
+#include "app/qt/xcb_replies.h"
+
 namespace glyphgrid {
 
 namespace {
 
 constexpr int kWaitMs = 200;
 
-struct FreeReply {
-    void operator()(void* reply) const { std::free(reply); }
-};
-using Property = std::unique_ptr<xcb_get_property_reply_t, FreeReply>;
-
-xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
-    std::unique_ptr<xcb_intern_atom_reply_t, FreeReply> reply(xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
-        nullptr));
-    return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
+using xcb::atom;
+using Property = xcb::Reply<xcb_get_property_reply_t>;
 
 Property property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
                   xcb_atom_t type, std::uint32_t longs) {

@@ -1,0 +1,36 @@
+// The X11 requests the binding makes itself, below Qt: replies freed on scope exit, and the
+// two lookups every such caller needs.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+
+namespace glyphgrid::xcb {
+
+struct FreeReply {
+    void operator()(void* reply) const { std::free(reply); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+// The atom of that name, created if need be; XCB_ATOM_NONE when the request fails.
+inline xcb_atom_t atom(xcb_connection_t* connection, std::string_view name) {
+    Reply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
+        connection,
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()),
+        nullptr));
+    return reply != nullptr ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The window that owns the selection; XCB_WINDOW_NONE when none does or the request fails.
+inline xcb_window_t selectionOwner(xcb_connection_t* connection, xcb_atom_t selection) {
+    Reply<xcb_get_selection_owner_reply_t> reply(xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, selection), nullptr));
+    return reply != nullptr ? reply->owner : xcb_window_t{XCB_WINDOW_NONE};
+}
+
+}  // namespace glyphgrid::xcb
