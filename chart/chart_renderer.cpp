@@ -11,16 +11,18 @@ void ChartRenderer::draw(Canvas& canvas, CodePage page, PointerPos pointer) {
         return;
     }
     DrawingPass pass(*image);
-    // Taller than the image on purpose: clipping makes it the whole image.
-    pass.rect(0, 0, kChartWidth, kChartWidth, kWhite);
+    // Band by band, each the full width with the strip beside the grid, rather than a white fill
+    // with each set bit drawn over it: the same pixels, each written once. A band is one chart
+    // row: 16 consecutive codes, whose glyphs lie one after the other in the table.
+    static_assert(kChartMargin == kGlyphWidth && kCellSize == kGlyphHeight &&
+                  kCellSize == 2 * kGlyphWidth);
+    const auto table = glyphTable(page);
     for (int r = 0; r < 16; ++r) {
-        for (int c = 0; c < 16; ++c) {
-            const auto code = static_cast<std::uint8_t>(16 * r + c);
-            // One black 1 x 1 rectangle per set bit of each glyph row, masks 0x80 to 0x01.
-            pass.bitRows(kCellSize * c + kChartMargin, kCellSize * r, glyphRows(page, code),
-                         kBlack);
-        }
+        pass.cellBand(0, kCellSize * r, kChartWidth, table.subspan(std::size_t{256} * r, 256),
+                      kBlack, kWhite);
     }
+    // The rest of the 264 x 264 white square, which an image of the chart's size does not have.
+    pass.rect(0, kChartHeight, kChartWidth, kChartWidth - kChartHeight, kWhite);
     if (const auto code = cellAt(pointer.x, pointer.y)) {
         const int c = *code % 16;
         const int r = *code / 16;

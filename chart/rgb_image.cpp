@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cassert>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
@@ -11,35 +11,98 @@ namespace glyphgrid {
 
 namespace {
 
-// A glyph row is eight pixels, 24 bytes; masks and the fast path work on 32 (four 64-bit
-// words, which compilers turn into vector code), whose last 8 bytes the mask leaves alone.
-constexpr int kMaskBytes = 32;
-constexpr int kSlackPixels = 3;  // the 8 extra bytes reach into the next 3 pixels
+constexpr int kCellPixels = 16;
+constexpr std::size_t kCellBytes = kCellPixels * 3;
 
-// For each row byte, 0x00 over the three bytes of every pixel whose bit is set and 0xFF over
-// the bytes to keep: AND-ing paints the set pixels black.
-constexpr auto kBitRowKeep = [] {
-    std::array<std::array<std::uint8_t, kMaskBytes>, 256> masks{};
+using Chunk = std::array<std::uint8_t, 32>;
+
+// A cell's row in black on white is 48 bytes: 24 of white, then the glyph's 8 pixels. A band is
+// painted a row at a time with 16-byte copies, and these tables keep them on 16-byte boundaries
+// whether a row starts on one or halfway to one (rows are 3 * width bytes apart): a cell is
+// written as 16 white bytes and one of these 32-byte chunks.
+constexpr std::array<Chunk, 256> cellChunks(int whiteBefore) {
+    std::array<Chunk, 256> chunks{};
     for (int bits = 0; bits < 256; ++bits) {
-        masks[bits].fill(0xFF);
+        chunks[bits].fill(0xFF);
         for (int b = 0; b < 8; ++b) {
             if (bits & (0x80 >> b)) {
-                masks[bits][3 * b] = masks[bits][3 * b + 1] = masks[bits][3 * b + 2] = 0;
+                const int at = whiteBefore + 3 * b;
+                chunks[bits][at] = chunks[bits][at + 1] = chunks[bits][at + 2] = 0;
             }
         }
     }
-    return masks;
-}();
+    return chunks;
+}
+// Bytes 16-47 of a cell's row, for a cell that starts on a boundary.
+constexpr auto kAlignedTail = cellChunks(8);
+// Bytes 24-47 and the first 8 white bytes of the next cell, for a cell 8 bytes past one.
+constexpr auto kShiftedTail = cellChunks(0);
+constexpr const std::uint8_t* kWhiteBytes = kAlignedTail[0].data();
 
-void clearMasked(std::uint8_t* p, const std::array<std::uint8_t, kMaskBytes>& keep) {
-    for (int at = 0; at < kMaskBytes; at += 8) {
-        std::uint64_t pixels;
-        std::uint64_t kept;
-        std::memcpy(&pixels, p + at, 8);
-        std::memcpy(&kept, keep.data() + at, 8);
-        pixels &= kept;
-        std::memcpy(p + at, &pixels, 8);
+// count white bytes from p. The short runs of a row's end in fixed sizes, without a loop, which
+// the compiler would make a library call for a few bytes.
+void whiteBytes(std::uint8_t* p, std::size_t count) {
+    if (count >= 48) {
+        std::memset(p, 0xFF, count);
+        return;
     }
+    for (std::size_t size : {32, 16, 8, 4, 2, 1}) {
+        if (count >= size) {
+            std::memcpy(p, kWhiteBytes, size);
+            p += size;
+            count -= size;
+        }
+    }
+}
+
+// One row of black-on-white cells from p, 48 bytes for each glyph, then rest white bytes: bits
+// holds the glyphs' bytes of this row, 16 apart.
+void blackOnWhiteRow(std::uint8_t* p, const std::uint8_t* bits, std::size_t count,
+                     std::size_t rest) {
+    if (reinterpret_cast<std::uintptr_t>(p) % 16 != 8) {
+        std::size_t c = 0;
+        // Two cells a turn: the loop's own work is a good part of a cell's.
+        for (; c + 2 <= count; c += 2, p += 2 * kCellBytes) {
+            std::memcpy(p, kWhiteBytes, 16);
+            std::memcpy(p + 16, kAlignedTail[bits[c * 16]].data(), 32);
+            std::memcpy(p + kCellBytes, kWhiteBytes, 16);
+            std::memcpy(p + kCellBytes + 16, kAlignedTail[bits[c * 16 + 16]].data(), 32);
+        }
+        if (c < count) {
+            std::memcpy(p, kWhiteBytes, 16);
+            std::memcpy(p + 16, kAlignedTail[bits[c * 16]].data(), 32);
+            p += kCellBytes;
+        }
+        whiteBytes(p, rest);
+        return;
+    }
+    if (count == 0) {
+        whiteBytes(p, rest);
+        return;
+    }
+    std::memcpy(p, kWhiteBytes, 8);
+    // Each chunk reaches 8 bytes into the next cell, which begins with white; the last one only
+    // where the row goes on in white.
+    const std::size_t reaching = rest >= 8 ? count : count - 1;
+    std::size_t c = 0;
+    for (; c + 2 <= reaching; c += 2, p += 2 * kCellBytes) {
+        std::memcpy(p + 8, kWhiteBytes, 16);
+        std::memcpy(p + 24, kShiftedTail[bits[c * 16]].data(), 32);
+        std::memcpy(p + kCellBytes + 8, kWhiteBytes, 16);
+        std::memcpy(p + kCellBytes + 24, kShiftedTail[bits[c * 16 + 16]].data(), 32);
+    }
+    if (c < reaching) {
+        std::memcpy(p + 8, kWhiteBytes, 16);
+        std::memcpy(p + 24, kShiftedTail[bits[c * 16]].data(), 32);
+        p += kCellBytes;
+    }
+    if (reaching == count) {
+        whiteBytes(p + 8, rest - 8);
+        return;
+    }
+    std::memcpy(p + 8, kWhiteBytes, 16);
+    std::memcpy(p + 24, kShiftedTail[bits[(count - 1) * 16]].data(), 24);
+    whiteBytes(p + kCellBytes, rest);
 }
 
 }  // namespace
@@ -69,35 +132,37 @@ void DrawingPass::rect(int x, int y, int w, int h, Rgb color) {
     fill(x + w - 1, y + 1, 1, h - 2, color);
 }
 
-void DrawingPass::bitRows(int x, int y, std::span<const std::uint8_t> rows, Rgb color) {
-    const auto count = static_cast<long long>(rows.size());
-    const std::size_t stride = static_cast<std::size_t>(image_.bytesPerLine());
-    // Black ink well inside the image is all the chart ever draws: clear the masked bytes a row
-    // at a time instead of setting pixels one by one.
-    if (color == kBlack && x >= 0 && x + 8 + kSlackPixels <= image_.width_ && y >= 0 &&
-        y + count <= image_.height_) {
-        std::uint8_t* p = image_.bytes_.data() + static_cast<std::size_t>(y) * stride +
-                          static_cast<std::size_t>(x) * 3;
-        for (std::uint8_t bits : rows) {
-            if (bits != 0) {
-                clearMasked(p, kBitRowKeep[bits]);
-            }
-            p += stride;
+void DrawingPass::cellBand(int x, int y, int w, std::span<const std::uint8_t> glyphs, Rgb ink,
+                           Rgb paper) {
+    if (w <= 0) {
+        return;
+    }
+    const long long cells =
+        std::min<long long>(static_cast<long long>(glyphs.size()) / 16, w / kCellPixels);
+    if (ink == kBlack && paper == kWhite && x >= 0 &&
+        static_cast<long long>(x) + w <= image_.width_ && y >= 0 &&
+        static_cast<long long>(y) + kCellPixels <= image_.height_) {
+        // Every pixel written once, a row at a time, instead of a fill with ink drawn over it.
+        const std::size_t stride = static_cast<std::size_t>(image_.bytesPerLine());
+        const std::size_t rest = (static_cast<std::size_t>(w) - cells * kCellPixels) * 3;
+        std::uint8_t* row = image_.bytes_.data() + static_cast<std::size_t>(y) * stride +
+                            static_cast<std::size_t>(x) * 3;
+        for (int k = 0; k < kCellPixels; ++k, row += stride) {
+            blackOnWhiteRow(row, glyphs.data() + k, static_cast<std::size_t>(cells), rest);
         }
         return;
     }
-    bitRowsClipped(x, y, rows, color);
-}
-
-void DrawingPass::bitRowsClipped(int x, int y, std::span<const std::uint8_t> rows, Rgb color) {
-    const auto count = static_cast<long long>(rows.size());
-    for (long long k = 0; k < count; ++k) {
-        const long long py = static_cast<long long>(y) + k;
-        for (unsigned rest = rows[static_cast<std::size_t>(k)]; rest != 0; rest &= rest - 1) {
-            // Lowest set bit first; bit 7 is the leftmost pixel.
-            const long long px = static_cast<long long>(x) + 7 - std::countr_zero(rest);
-            if (px >= 0 && px < image_.width_ && py >= 0 && py < image_.height_) {
-                fill(static_cast<int>(px), static_cast<int>(py), 1, 1, color);
+    fill(x, y, w, kCellPixels, paper);
+    for (long long c = 0; c < cells; ++c) {
+        for (int k = 0; k < kCellPixels; ++k) {
+            const unsigned bits = glyphs[static_cast<std::size_t>(c * 16 + k)];
+            for (int b = 0; b < 8; ++b) {
+                const long long px = x + c * kCellPixels + 8 + b;
+                const long long py = static_cast<long long>(y) + k;
+                if ((bits & (0x80u >> b)) != 0 && px >= 0 && px < image_.width_ && py >= 0 &&
+                    py < image_.height_) {
+                    fill(static_cast<int>(px), static_cast<int>(py), 1, 1, ink);
+                }
             }
         }
     }
@@ -126,9 +191,21 @@ void DrawingPass::fill(int x, int y, int w, int h, Rgb color) {
     for (std::size_t i = 0; i < span; ++i) {
         first[i] = rgb[i % 3];
     }
-    // The other rows copy the first, far cheaper than pixel by pixel.
+    // The other rows copy the first, far cheaper than pixel by pixel. A narrow column, such as
+    // the strip beside the chart, in words: a library call per row would cost more than the copy.
     for (long long row = top + 1; row < bottom; ++row) {
-        std::memcpy(first + (row - top) * stride, first, span);
+        std::uint8_t* to = first + (row - top) * stride;
+        if (span > 64) {
+            std::memcpy(to, first, span);
+            continue;
+        }
+        std::size_t at = 0;
+        for (; at + 8 <= span; at += 8) {
+            std::memcpy(to + at, first + at, 8);
+        }
+        for (; at < span; ++at) {
+            to[at] = first[at];
+        }
     }
 }
 

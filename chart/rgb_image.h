@@ -44,13 +44,15 @@ class DrawingPass {
     // Filled: columns x..x+w-1 of rows y..y+h-1. Outline: rows y and y+h-1 over those columns,
     // and columns x and x+w-1 over rows y+1..y+h-2. Nothing is drawn outside the image.
     void rect(int x, int y, int w, int h, Rgb color);
-    // The same as a 1 x 1 rect() at (x + b, y + k) for each set bit b of rows[k], bit 7
-    // (b = 0) first; clear bits leave their pixel alone.
-    void bitRows(int x, int y, std::span<const std::uint8_t> rows, Rgb color);
+    // Paints a band w pixels wide and 16 high from (x, y) on: paper, with a 16 x 16 cell for
+    // each 16 bytes of glyphs side by side from its left edge, as far as the band reaches. A
+    // cell's right half is the glyph's 16 rows top first, bit 7 leftmost, ink where a bit is set.
+    // The same as a paper rect() of w x 16 and a 1 x 1 ink rect() per set bit inside the band;
+    // a partial glyph at the end is ignored.
+    void cellBand(int x, int y, int w, std::span<const std::uint8_t> glyphs, Rgb ink, Rgb paper);
 
   private:
     void fill(int x, int y, int w, int h, Rgb color);
-    void bitRowsClipped(int x, int y, std::span<const std::uint8_t> rows, Rgb color);
 
     RgbImage& image_;
     bool outline_ = false;

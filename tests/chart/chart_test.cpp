@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -61,6 +62,47 @@ TEST(CellAt, MapsSixteenPixelCellsAndTruncatesTowardZero) {
                           {0, -16, {}},   {INT_MIN, 0, {}}, {INT_MAX, INT_MAX, {}}};
     for (const Case& c : cases) {
         EXPECT_EQ(ChartRenderer::cellAt(c.x, c.y), c.code) << c.x << "," << c.y;
+    }
+}
+
+// The pass as the chart is defined, one rectangle at a time: a white fill of 264 x 264, a black
+// 1 x 1 rectangle per set glyph bit, then the red outline of the pointed cell.
+void drawByRects(RgbImage& image, CodePage page, PointerPos pointer) {
+    DrawingPass pass(image);
+    pass.rect(0, 0, 264, 264, kWhite);
+    for (int code = 0; code < 256; ++code) {
+        for (int k = 0; k < 16; ++k) {
+            for (int b = 0; b < 8; ++b) {
+                if (glyphRow(page, static_cast<std::uint8_t>(code), k) & (0x80 >> b)) {
+                    pass.rect(code % 16 * 16 + b + 8, code / 16 * 16 + k, 1, 1, kBlack);
+                }
+            }
+        }
+    }
+    if (const auto code = ChartRenderer::cellAt(pointer.x, pointer.y)) {
+        pass.setOutlineMode();
+        pass.rect(*code % 16 * 16 + 4, *code / 16 * 16, 16, 16, kRed);
+    }
+}
+
+TEST(Draw, SameBytesAsTheRectangleByRectanglePass) {
+    const PointerPos pointers[] = {{0, 0}, {255, 255}, {-5, 20}, {100, 100}, {15, 240}, kOffGrid};
+    // The chart's own size, and canvases larger and smaller than it, over a picture of their own.
+    const std::pair<int, int> sizes[] = {{kChartWidth, kChartHeight}, {300, 270}, {100, 50}};
+    for (const auto& [width, height] : sizes) {
+        for (CodePage page : kPages) {
+            for (PointerPos pointer : pointers) {
+                MemoryCanvas canvas(width, height);
+                RgbImage expected(width, height);
+                DrawingPass(*canvas.beginPass()).rect(0, 0, width, height, 0x3399CC);
+                DrawingPass(expected).rect(0, 0, width, height, 0x3399CC);
+                ChartRenderer::draw(canvas, page, pointer);
+                drawByRects(expected, page, pointer);
+                ASSERT_TRUE(std::ranges::equal(canvas.image().bytes(), expected.bytes()))
+                    << width << "x" << height << " page " << static_cast<int>(page) << " pointer "
+                    << pointer.x << "," << pointer.y;
+            }
+        }
     }
 }
 

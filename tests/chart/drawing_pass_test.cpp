@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <ostream>
 #include <set>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -97,54 +99,70 @@ TEST(DrawingPass, EveryPassStartsFilled) {
     EXPECT_EQ(touched(image).size(), 16u);
 }
 
-TEST(DrawingPass, BitRowsSetOnePixelPerSetBitLeftmostFirst) {
-    struct Case {
-        int x, y;
-        std::vector<std::uint8_t> rows;
-        Pixels expected;
-    };
-    // 10 pixels wide: clipped at both sides; and, in the wide image below, well inside.
-    const Case cases[] = {
-        {2, 1, {0x81}, {{2, 1}, {9, 1}}},
-        {0, 0, {0x40, 0x00, 0x01}, {{1, 0}, {7, 2}}},
-        {-3, 5, {0xFF}, {{0, 5}, {1, 5}, {2, 5}, {3, 5}, {4, 5}}},
-        {6, 2, {0xF0}, {{6, 2}, {7, 2}, {8, 2}, {9, 2}}},
-        {6, 2, {0x0F}, {}},
-        {0, 4, {0x80, 0x80, 0x80}, {{0, 4}, {0, 5}}},
-        {0, -2, {0x01, 0x02, 0x04}, {{5, 0}}},
-    };
-    for (const Case& c : cases) {
-        RgbImage image(10, 6);
-        DrawingPass(image).bitRows(c.x, c.y, c.rows, kBlack);
-        EXPECT_EQ(touched(image), c.expected) << c.x << "," << c.y;
-    }
-    for (int x = 0; x <= 13; ++x) {
-        RgbImage image(24, 3);
-        const std::uint8_t rows[] = {0xA5, 0x00, 0xFF};
-        DrawingPass(image).bitRows(x, 0, rows, kBlack);
-        Pixels expected;
-        for (int b = 0; b < 8; ++b) {
-            if (0xA5 & (0x80 >> b)) {
-                expected.insert({x + b, 0});
+// What cellBand() stands for: a paper rect() of the band, then a 1 x 1 ink rect() per set bit.
+void cellBandByRects(DrawingPass& pass, int x, int y, int w, std::span<const std::uint8_t> glyphs,
+                     Rgb ink, Rgb paper) {
+    pass.rect(x, y, w, 16, paper);
+    for (std::size_t c = 0; c < glyphs.size() / 16 && static_cast<int>(c) < w / 16; ++c) {
+        for (int k = 0; k < 16; ++k) {
+            for (int b = 0; b < 8; ++b) {
+                if (glyphs[c * 16 + static_cast<std::size_t>(k)] & (0x80 >> b)) {
+                    pass.rect(x + static_cast<int>(c) * 16 + 8 + b, y + k, 1, 1, ink);
+                }
             }
-            expected.insert({x + b, 2});
         }
-        EXPECT_EQ(touched(image), expected) << "at x " << x;
     }
 }
 
-TEST(DrawingPass, BitRowsLeaveClearBitsAlone) {
-    const Rgb colors[] = {kBlack, kRed};
-    for (Rgb color : colors) {
-        RgbImage image(24, 1);
-        DrawingPass pass(image);
-        pass.rect(0, 0, 24, 1, 0x123456);
-        const std::uint8_t row[] = {0x80};
-        pass.bitRows(4, 0, row, color);
-        EXPECT_EQ(image.pixel(4, 0), color);
-        for (int x : {3, 5, 11, 12, 13, 14}) {
-            EXPECT_EQ(image.pixel(x, 0), 0x123456u) << x;
+TEST(DrawingPass, CellBandPaintsWhatItsRectsWould) {
+    std::vector<std::uint8_t> glyphs(16 * 17 + 5);  // 17 glyphs and a partial one
+    unsigned seed = 12345;
+    for (std::uint8_t& byte : glyphs) {
+        seed = seed * 1103515245 + 12345;
+        byte = static_cast<std::uint8_t>(seed >> 16);
+    }
+    glyphs[3] = 0xFF;
+    glyphs[20] = 0x00;
+    struct Case {
+        int imageWidth, imageHeight;
+        int x, y, w;
+        std::size_t glyphCount;
+        Rgb ink, paper;
+    };
+    // Widths odd and even, so rows start on and off 16-byte boundaries; bands with room to
+    // spare after the cells, cut short inside a cell, and clipped on every side; other colours.
+    const Case cases[] = {
+        {264, 32, 0, 0, 264, 16, kBlack, kWhite},
+        {264, 32, 0, 16, 256, 16, kBlack, kWhite},
+        {263, 33, 1, 17, 262, 16, kBlack, kWhite},
+        {300, 20, 5, 2, 290, 17, kBlack, kWhite},
+        {300, 20, 2, 1, 100, 17, kBlack, kWhite},
+        {300, 20, 3, 3, 16 * 17 + 3, 17, kBlack, kWhite},
+        {300, 20, 1, 0, 16 * 17 + 2, 17, kBlack, kWhite},
+        {99, 16, 0, 0, 99, 6, kBlack, kWhite},
+        {98, 16, 0, 0, 97, 7, kBlack, kWhite},
+        {50, 16, 0, 0, 40, 0, kBlack, kWhite},
+        {50, 20, -7, 0, 60, 4, kBlack, kWhite},
+        {50, 20, 20, -5, 60, 4, kBlack, kWhite},
+        {50, 20, 20, 10, 60, 4, kBlack, kWhite},
+        {50, 20, 0, 0, 0, 4, kBlack, kWhite},
+        {50, 20, 0, 0, -3, 4, kBlack, kWhite},
+        {64, 16, 0, 0, 64, 4, kRed, kWhite},
+        {64, 16, 0, 0, 64, 4, kBlack, 0x123456},
+    };
+    for (const Case& c : cases) {
+        const std::span<const std::uint8_t> band(glyphs.data(), c.glyphCount * 16 + 5);
+        RgbImage expected(c.imageWidth, c.imageHeight);
+        RgbImage actual(c.imageWidth, c.imageHeight);
+        for (RgbImage* image : {&expected, &actual}) {
+            DrawingPass(*image).rect(0, 0, c.imageWidth, c.imageHeight, 0x3399CC);
         }
+        DrawingPass reference(expected);
+        cellBandByRects(reference, c.x, c.y, c.w, band, c.ink, c.paper);
+        DrawingPass(actual).cellBand(c.x, c.y, c.w, band, c.ink, c.paper);
+        EXPECT_TRUE(std::ranges::equal(actual.bytes(), expected.bytes()))
+            << c.imageWidth << "x" << c.imageHeight << " band at " << c.x << "," << c.y << " w "
+            << c.w;
     }
 }
 
