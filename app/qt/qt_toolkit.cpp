@@ -16,7 +16,11 @@
 #include <QScreen>
 #include <QWidget>
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <span>
+#include <vector>
 
 #include "app/qt/clipboard_keeper.h"
 #include "app/qt/display_check.h"
@@ -113,6 +117,11 @@ class MainWindow final : public QWidget {
 
 class CanvasWidget final : public QWidget, public Canvas {
     static constexpr int kBandRows = 32;  // 25 KB of RGB888 per band
+    // Changes in one row closer than this are sent as one span: a cell outline's two sides go
+    // as one rectangle rather than two columns.
+    static constexpr int kSpanGap = 16;
+    // Beyond this many rectangles, their bounding box is sent instead.
+    static constexpr int kMaxRects = 32;
 
   public:
     CanvasWidget(int id, QWidget* window, QRect area, DevicePointer& pointer, Queue queue)
@@ -120,6 +129,7 @@ class CanvasWidget final : public QWidget, public Canvas {
           id_(id),
           image_(area.width(), area.height()),
           pointer_(pointer),
+          shown_(image_.bytes().begin(), image_.bytes().end()),
           queue_(std::move(queue)) {
         setGeometry(area);
         setFocusPolicy(Qt::NoFocus);
@@ -129,8 +139,14 @@ class CanvasWidget final : public QWidget, public Canvas {
     }
 
     RgbImage* beginPass() override { return &image_; }
-    // Painted now, not at the next turn of the event loop.
-    void endPass() override { repaint(); }
+    // Painted now, not at the next turn of the event loop; only where the image differs from
+    // what is on screen, and not at all when nothing does.
+    void endPass() override {
+        const QRegion changed = takeChanges();
+        if (!changed.isEmpty()) {
+            repaint(changed);
+        }
+    }
     void setTitle(std::string_view title) override { window()->setWindowTitle(fromUtf8(title)); }
 
     // A pointer event of the window that Qt put outside this canvas: on a high-density screen
@@ -152,16 +168,21 @@ class CanvasWidget final : public QWidget, public Canvas {
     }
 
   protected:
-    void paintEvent(QPaintEvent*) override {
+    // Paints from the copy of what the screen shows, which the image matches after every pass.
+    void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
-        // No SmoothPixmapTransform: on a high-density screen each pixel becomes a crisp block.
-        // Drawn in bands: Qt converts a large image on a thread pool, and waking it costs more
-        // than converting a small band on this thread.
-        for (int top = 0; top < image_.height(); top += kBandRows) {
-            const int rows = std::min(kBandRows, image_.height() - top);
-            const QImage band(image_.bytes().data() + top * image_.bytesPerLine(), image_.width(),
-                              rows, image_.bytesPerLine(), QImage::Format_RGB888);
-            painter.drawImage(QPoint(0, top), band);
+        const int stride = image_.bytesPerLine();
+        for (const QRect& asked : event->region()) {
+            const QRect rect = asked & QRect(0, 0, image_.width(), image_.height());
+            // No SmoothPixmapTransform: on a high-density screen each pixel becomes a crisp
+            // block. Drawn in bands: Qt converts a large image on a thread pool, and waking it
+            // costs more than converting a small band on this thread.
+            for (int top = rect.top(); top <= rect.bottom(); top += kBandRows) {
+                const int rows = std::min(kBandRows, rect.bottom() + 1 - top);
+                const QImage band(shown_.data() + top * stride + rect.left() * 3, rect.width(),
+                                  rows, stride, QImage::Format_RGB888);
+                painter.drawImage(QPoint(rect.left(), top), band);
+            }
         }
     }
 
@@ -205,9 +226,93 @@ class CanvasWidget final : public QWidget, public Canvas {
         queue_(canvasEvent);
     }
 
+    // The index of the first byte from from on where a and b differ, or size if none does.
+    static std::size_t firstDifference(const std::uint8_t* a, const std::uint8_t* b,
+                                       std::size_t from, std::size_t size) {
+        std::size_t at = from;
+        for (; at + 8 <= size; at += 8) {
+            std::uint64_t wordA;
+            std::uint64_t wordB;
+            std::memcpy(&wordA, a + at, 8);
+            std::memcpy(&wordB, b + at, 8);
+            if (wordA != wordB) {
+                break;
+            }
+        }
+        for (; at < size && a[at] == b[at]; ++at) {
+        }
+        return at;
+    }
+
+    // Brings the copy of the screen up to the image and returns where they differed: per row,
+    // spans of changed pixels; rows with the same spans one above the other make one rectangle.
+    QRegion takeChanges() {
+        const std::span<const std::uint8_t> now = image_.bytes();
+        const auto stride = static_cast<std::size_t>(image_.bytesPerLine());
+        std::vector<QRect> rects;
+        std::vector<QRect> open;  // reaching down to the row above, ordered by x
+        std::vector<QRect> spans;
+        const auto close = [&] {
+            rects.insert(rects.end(), open.begin(), open.end());
+            open.clear();
+        };
+        for (int y = 0; y < image_.height(); ++y) {
+            const std::uint8_t* row = now.data() + y * stride;
+            std::uint8_t* shownRow = shown_.data() + y * stride;
+            if (std::memcmp(row, shownRow, stride) == 0) {
+                close();
+                continue;
+            }
+            spans.clear();
+            const auto pixelOfNextChange = [&](int x) {
+                return firstDifference(row, shownRow, static_cast<std::size_t>(x) * 3, stride) / 3;
+            };
+            for (int x = pixelOfNextChange(0); x < image_.width();) {
+                int last = x;
+                int next = pixelOfNextChange(x + 1);
+                for (; next < image_.width() && next - last < kSpanGap;
+                     next = pixelOfNextChange(next + 1)) {
+                    last = next;
+                }
+                std::memcpy(shownRow + x * 3, row + x * 3,
+                            static_cast<std::size_t>(last - x + 1) * 3);
+                spans.emplace_back(x, y, last - x + 1, 1);
+                x = next;
+            }
+            const bool sameAsAbove =
+                std::equal(spans.begin(), spans.end(), open.begin(), open.end(),
+                           [](const QRect& a, const QRect& b) {
+                               return a.left() == b.left() && a.right() == b.right();
+                           });
+            if (sameAsAbove) {
+                for (QRect& rect : open) {
+                    rect.setBottom(y);
+                }
+            } else {
+                close();
+                open = spans;
+            }
+        }
+        close();
+        if (static_cast<int>(rects.size()) > kMaxRects) {
+            QRect box;
+            for (const QRect& rect : rects) {
+                box |= rect;
+            }
+            return box;
+        }
+        QRegion region;
+        for (const QRect& rect : rects) {
+            region += rect;
+        }
+        return region;
+    }
+
     int id_;
     RgbImage image_;
     DevicePointer& pointer_;
+    // What the screen shows, in the image's layout: each pass is compared with it.
+    std::vector<std::uint8_t> shown_;
     Queue queue_;
     bool inside_ = false;
     Qt::MouseButton captured_ = Qt::NoButton;

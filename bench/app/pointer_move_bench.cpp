@@ -1,5 +1,6 @@
-// One pointer move through the Qt binding on the offscreen platform: the synthesised mouse move
-// is delivered and queued, handed out by the wait, drawn and put on screen.
+// The Qt binding on the offscreen platform. One pointer move: the synthesised mouse move is
+// delivered and queued, handed out by the wait, drawn and put on screen. One pass alone: drawn
+// and put on screen, with the outline moving to the next cell or staying where it was.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -45,6 +46,28 @@ void BM_PointerMoveToScreen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PointerMoveToScreen)->Unit(benchmark::kMicrosecond);
+
+void BM_Pass(benchmark::State& state) {
+    QtToolkit toolkit;
+    if (!toolkit.openWindow(0, "bench", kChartWidth, kChartHeight) ||
+        !toolkit.createCanvas(0, 0, 0, 0, kChartWidth, kChartHeight) ||
+        !QTest::qWaitForWindowExposed(toolkit.windowWidget()->windowHandle())) {
+        state.SkipWithError("no window");
+        return;
+    }
+    // Cells 0x66 and 0x67 side by side, or two points of cell 0x66.
+    const bool oneCell = state.range(0) == 1;
+    const PointerPos points[] = {{100, 100}, oneCell ? PointerPos{117, 100} : PointerPos{101, 101}};
+    Canvas& canvas = toolkit.canvas(0);
+    ChartRenderer::draw(canvas, CodePage::Cp866, points[1]);
+    int next = 0;
+    for (auto _ : state) {
+        ChartRenderer::draw(canvas, CodePage::Cp866, points[next]);
+        next ^= 1;
+    }
+    state.SetLabel(oneCell ? "outline to the next cell" : "no change");
+}
+BENCHMARK(BM_Pass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace glyphgrid

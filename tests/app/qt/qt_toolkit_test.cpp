@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -18,6 +19,8 @@
 #include <QWindow>
 #include <csignal>
 #include <functional>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "chart/chart_renderer.h"
@@ -122,27 +125,101 @@ TEST_F(QtToolkitTest, WindowIsFixedCentredShownAndTitled) {
     EXPECT_EQ(canvas->cursor().shape(), Qt::ArrowCursor);
 }
 
+// Pixels where the window, as the window system holds it, differs from image.
+int wrongPixels(QWidget* window, const RgbImage& image) {
+    const QImage shown = QGuiApplication::primaryScreen()
+                             ->grabWindow(window->winId())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB888);
+    if (shown.size() != QSize(image.width(), image.height())) {
+        return image.width() * image.height();
+    }
+    int wrong = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb p = shown.pixel(x, y);
+            const Rgb packed = static_cast<Rgb>(qRed(p) | qGreen(p) << 8 | qBlue(p) << 16);
+            wrong += packed != image.pixel(x, y);
+        }
+    }
+    return wrong;
+}
+
 TEST_F(QtToolkitTest, EndOfPassPutsTheImagePixelExactOnScreenAtOnce) {
     MemoryCanvas expected(kChartWidth, kChartHeight);
     ChartRenderer::draw(expected, CodePage::Cp866, {100, 100});
     ChartRenderer::draw(toolkit.canvas(0), CodePage::Cp866, {100, 100});
     // No event is processed in between: what the window system holds is the new image.
-    const QImage shown = QGuiApplication::primaryScreen()
-                             ->grabWindow(toolkit.windowWidget()->winId())
-                             .toImage()
-                             .convertToFormat(QImage::Format_RGB888);
-    ASSERT_EQ(shown.size(), QSize(264, 256));
-    int wrong = 0;
-    for (int y = 0; y < 256; ++y) {
-        for (int x = 0; x < 264; ++x) {
-            const QRgb p = shown.pixel(x, y);
-            const Rgb packed = static_cast<Rgb>(qRed(p) | qGreen(p) << 8 | qBlue(p) << 16);
-            wrong += packed != expected.image().pixel(x, y);
-        }
-    }
-    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(wrongPixels(toolkit.windowWidget(), expected.image()), 0);
     EXPECT_EQ(toolkit.windowWidget()->windowTitle(), "$66/102");
     EXPECT_EQ(toolkit.canvas(1).beginPass(), nullptr);
+}
+
+}  // namespace
+}  // namespace glyphgrid
+
+void PrintTo(const QRegion& region, std::ostream* out) {
+    for (const QRect& r : region) {
+        *out << "(" << r.x() << "," << r.y() << " " << r.width() << "x" << r.height() << ")";
+    }
+}
+
+namespace glyphgrid {
+namespace {
+
+// The regions of the paint events a widget gets.
+class PaintLog : public QObject {
+  public:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            regions.push_back(static_cast<QPaintEvent*>(event)->region());
+        }
+        return false;
+    }
+    std::vector<QRegion> regions;
+};
+
+TEST_F(QtToolkitTest, PassesPaintOnlyWhereTheImageChanged) {
+    struct Step {
+        CodePage page;
+        PointerPos pointer;
+        std::optional<QRegion> painted;  // nullopt: no paint at all
+    };
+    const Step steps[] = {
+        // From white: too many rectangles, so their bounds, from the first ink to the last.
+        {CodePage::Cp866, {100, 100}, QRegion(8, 0, 248, 256)},
+        {CodePage::Cp866, {111, 109}, std::nullopt},  // the same cell
+        {CodePage::Cp866, {111, 109}, std::nullopt},
+        // The next cell: the old outline and the new one touch, so they go as one.
+        {CodePage::Cp866, {117, 100}, QRegion(100, 96, 32, 16)},
+        // Another row: two rectangles.
+        {CodePage::Cp866, {117, 200}, QRegion(116, 96, 16, 16) + QRegion(116, 192, 16, 16)},
+        {CodePage::Cp866, {260, 200}, QRegion(116, 192, 16, 16)},  // onto the strip
+        {CodePage::Cp866, {263, 0}, std::nullopt},
+        {CodePage::Cp866, {117, 200}, QRegion(116, 192, 16, 16)},  // and back
+        {CodePage::Koi8r, {117, 200}, std::nullopt},  // many changes: checked on screen only
+    };
+    PaintLog log;
+    toolkit.canvasWidget()->installEventFilter(&log);
+    for (const Step& step : steps) {
+        log.regions.clear();
+        ChartRenderer::draw(toolkit.canvas(0), step.page, step.pointer);
+        MemoryCanvas expected(kChartWidth, kChartHeight);
+        ChartRenderer::draw(expected, step.page, step.pointer);
+        const std::string where =
+            std::to_string(step.pointer.x) + "," + std::to_string(step.pointer.y);
+        EXPECT_EQ(wrongPixels(toolkit.windowWidget(), expected.image()), 0) << where;
+        if (step.page != CodePage::Cp866) {
+            continue;
+        }
+        if (!step.painted) {
+            EXPECT_TRUE(log.regions.empty()) << where;
+            continue;
+        }
+        ASSERT_EQ(log.regions.size(), 1u) << where;
+        EXPECT_EQ(log.regions[0], *step.painted) << where;
+    }
+    toolkit.canvasWidget()->removeEventFilter(&log);
 }
 
 // Run with QT_SCALE_FACTOR=2 (a test of its own): each image pixel becomes a 2 x 2 block.
