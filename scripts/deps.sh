@@ -10,7 +10,7 @@ GLYPHGRID_RUN_PACKAGES=(qt6-wayland)
 GLYPHGRID_UNIT_PACKAGES=(libgtest-dev appstream desktop-file-utils groff-base man-db)
 # All tests and the benchmarks.
 GLYPHGRID_TEST_PACKAGES=("${GLYPHGRID_UNIT_PACKAGES[@]}" libgmock-dev libbenchmark-dev
-    fonts-dejavu-core)
+    libxcb-xtest0-dev libxcb-damage0-dev fonts-dejavu-core)
 # Fuzzing (libFuzzer comes with clang's runtime).
 GLYPHGRID_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The Windows program, cross-built with mingw-w64 (objdump reads its imports).

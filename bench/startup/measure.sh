@@ -1,26 +1,35 @@
 #!/usr/bin/env bash
-# measure.sh [--wine EXE] [RUNS] [BUILD_DIR]: start-up time and memory of the Release glyphgrid
-# under an Xvfb of its own, RUNS times (default 10), each run in a fresh working directory so that
-# no settings file left by an earlier run changes what the program shows.
+# measure.sh [--wine EXE] [RUNS] [BUILD_DIR]: start-up time, memory and pointer-move costs of the
+# Release glyphgrid under an Xvfb of its own, RUNS times (default 5), each run in a fresh working
+# directory so that no settings file left by an earlier run changes what the program shows.
+# Beside it, in each run, the floors it is compared with: xfd for the time to a mapped window,
+# and a bare xcb window doing glyphgrid's job (startup_probe --bare) for the first frame and
+# for moves across cells.
 #
 # With --wine, the program measured is the Windows one, EXE (from scripts/build-windows.sh),
 # under Wine in a fresh prefix whose wineserver is already running and which has started the
-# program once before the first run counted, so Wine's own start-up is not in the figures.
+# program once before the first run counted, so Wine's own start-up is not in the figures; its
+# pointer moves are measured only if MOVES is set.
 #
-# Each run is one startup_probe: it holds a single X connection from before exec, so the times
-# are those of the server's MapNotify and of the PropertyNotify that sets the title "$00/0"
-# (which the first paint does) as they reach the probe, not of a polling loop. Memory is
-# Private_Dirty from /proc/PID/smaps_rollup half a second after the first frame.
+# Each figure comes from one startup_probe: it holds a single X connection from before exec, so
+# the times are those of the server's MapNotify and of the PropertyNotify that sets the title
+# "$00/0" (which the first paint does) as they reach the probe, not of a polling loop. Memory is
+# Private_Dirty from /proc/PID/smaps_rollup half a second after the first frame. Then MOVES
+# (default 300) XTest moves across two cells and as many inside one, 2 ms apart: the time until
+# the title changes and until DAMAGE reports new pixels, and the CPU time of the program and of
+# the X server per move.
 #
 # BUILD_DIR (default build/startup-release) is configured as a Release tree if it is not one
-# yet; glyphgrid and startup_probe are brought up to date in it before measuring.
+# yet; glyphgrid and startup_probe are brought up to date in it before measuring. GLYPHGRID, if
+# set, names another build of the program to measure with this probe, such as an older one.
 set -euo pipefail
 wine_exe=
 if [ "${1:-}" = --wine ]; then
     wine_exe=$(realpath "$2")
     shift 2
 fi
-runs=${1:-10}
+runs=${1:-5}
+moves=${MOVES:-$([ -n "$wine_exe" ] && echo 0 || echo 300)}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(realpath -m "${2:-$root/build/startup-release}")
 
@@ -33,7 +42,10 @@ if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt"; then
     exit 1
 fi
 cmake --build "$build" --target glyphgrid startup_probe >/dev/null
-program=("$build/app/glyphgrid")
+# Pages of a program just written by the build count as its private dirty memory until they
+# reach the disk.
+sync
+program=("${GLYPHGRID:-$build/app/glyphgrid}")
 probe=$build/bench/startup/startup_probe
 
 work=$(mktemp -d)
@@ -75,39 +87,82 @@ if [ -n "$wine_exe" ]; then
         exit 1
     }
 fi
+moving=()
+if [ "$moves" -gt 0 ]; then
+    moving=(--server "$xvfb" --moves "$moves")
+fi
 
-results=$work/results
-: >"$results"
-for run in $(seq "$runs"); do
+# run_probe NAME ARG...: one startup_probe run, its "name value" lines prefixed with NAME.
+run_probe() {
+    local name=$1 dir out
+    shift
     dir=$(mktemp -d "$work/run.XXXXXX")
-    out=$(cd "$dir" && "$probe" "${program[@]}" 2>"$work/program.log") || {
-        echo "measure.sh: run $run failed:" >&2
+    out=$(cd "$dir" && "$probe" "$@" 2>"$work/program.log") || {
+        echo "measure.sh: $name failed:" >&2
         cat "$work/program.log" >&2
         exit 1
     }
     rm -rf "$dir"
-    mapped=$(awk '$1 == "mapped_ms" {print $2}' <<<"$out")
-    frame=$(awk '$1 == "first_frame_ms" {print $2}' <<<"$out")
-    dirty=$(awk '$1 == "private_dirty_kb" {print $2}' <<<"$out")
-    printf 'run %d: mapped %.1f ms, first frame %.1f ms, %d kB private dirty\n' "$run" \
-        "$mapped" "$frame" "$dirty"
-    echo "$mapped $frame $dirty" >>"$results"
+    awk -v name="$name" '{print name "." $1, $2}' <<<"$out"
+}
+
+results=$work/results
+: >"$results"
+for run in $(seq "$runs"); do
+    {
+        run_probe glyphgrid "${moving[@]}" "${program[@]}"
+        run_probe bare "${moving[@]}" "$probe" --bare
+        run_probe xfd --no-title xfd -fn fixed
+    } >"$work/run"
+    awk -v run="$run" '{print run, $1, $2}' "$work/run" >>"$results"
+    awk -v run="$run" -v moves="$moves" '
+        { v[$1] = $2 }
+        END {
+            printf "run %d: mapped %.1f ms (xfd %.1f), first frame %.1f ms (bare %.1f), %d kB private dirty\n",
+                run, v["glyphgrid.mapped_ms"], v["xfd.mapped_ms"], v["glyphgrid.first_frame_ms"],
+                v["bare.first_frame_ms"], v["glyphgrid.private_dirty_kb"]
+            if (moves > 0) printf "       across cells: pixels %.0f us (bare %.0f), title %.0f us (bare %.0f), CPU %.0f us (bare %.0f); inside a cell: CPU %.0f us, %d reports\n",
+                v["glyphgrid.across_pixels_us"], v["bare.across_pixels_us"],
+                v["glyphgrid.across_title_us"], v["bare.across_title_us"],
+                v["glyphgrid.across_cpu_us"], v["bare.across_cpu_us"],
+                v["glyphgrid.inside_cpu_us"], v["glyphgrid.inside_reports"]
+        }' "$work/run"
 done
 
-# Column COLUMN of the results: "median min", the median of an even count being the mean of the
-# middle two.
-stats() {
-    cut -d ' ' -f "$1" "$results" | sort -g | awk '
+# median NAME [FILE]: the median over the runs of one figure of FILE (default: the results),
+# the mean of the middle two for an even count.
+median() {
+    awk -v name="$1" '$2 == name {print $3}' "${2:-$results}" | sort -g | awk '
         { v[NR] = $1 }
         END {
-            m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
-            print m, v[1]
+            if (NR == 0) { print "nan"; exit }
+            print NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
         }'
 }
-read -r mapped_median mapped_min <<<"$(stats 1)"
-read -r frame_median frame_min <<<"$(stats 2)"
-read -r dirty_median dirty_min <<<"$(stats 3)"
-printf '%d runs          median      min\n' "$runs"
-printf 'mapped        %7.1f  %7.1f ms\n' "$mapped_median" "$mapped_min"
-printf 'first frame   %7.1f  %7.1f ms\n' "$frame_median" "$frame_min"
-printf 'private dirty %7.0f  %7.0f kB\n' "$dirty_median" "$dirty_min"
+# row LABEL A B UNIT: the medians of figures A and B, and the median of A / B taken in each run.
+row() {
+    local a b ratio
+    a=$(median "$2")
+    b=$(median "$3")
+    awk -v a="$2" -v b="$3" '
+        $2 == a { x[$1] = $3 }
+        $2 == b { y[$1] = $3 }
+        END { for (run in x) if (y[run] > 0) print run, "ratio", x[run] / y[run] }' \
+        "$results" >"$work/ratios"
+    ratio=$(median ratio "$work/ratios")
+    awk -v l="$1" -v a="$a" -v b="$b" -v u="$4" -v r="$ratio" \
+        'BEGIN { printf "%-42s %9.1f %9.1f %-3s %6.2f\n", l, a, b, u, r }'
+}
+printf '%d runs, medians                           glyphgrid     floor     ratio in a run\n' "$runs"
+row "mapped (floor: xfd)" glyphgrid.mapped_ms xfd.mapped_ms ms
+row "first frame (floor: bare)" glyphgrid.first_frame_ms bare.first_frame_ms ms
+printf '%-42s %9.0f kB\n' "private dirty" "$(median glyphgrid.private_dirty_kb)"
+[ "$moves" -gt 0 ] || exit 0
+row "move across cells: new pixels" glyphgrid.across_pixels_us bare.across_pixels_us us
+row "move across cells: title" glyphgrid.across_title_us bare.across_title_us us
+row "move across cells: CPU" glyphgrid.across_cpu_us bare.across_cpu_us us
+row "move inside a cell: CPU (floor: across)" glyphgrid.inside_cpu_us glyphgrid.across_cpu_us us
+printf '%-42s %9.1f us program, %.1f us X server\n' "move inside a cell: CPU" \
+    "$(median glyphgrid.inside_program_cpu_us)" "$(median glyphgrid.inside_server_cpu_us)"
+printf '%-42s %9.1f us program, %.1f us X server\n' "move across cells: CPU" \
+    "$(median glyphgrid.across_program_cpu_us)" "$(median glyphgrid.across_server_cpu_us)"
