@@ -105,6 +105,16 @@ void blackOnWhiteRow(std::uint8_t* p, const std::uint8_t* bits, std::size_t coun
     whiteBytes(p + kCellBytes, rest);
 }
 
+std::uint64_t word(const std::uint8_t* p) {
+    std::uint64_t value;
+    std::memcpy(&value, p, 8);
+    return value;
+}
+
+bool same24(const std::uint8_t* a, const std::uint8_t* b) {
+    return ((word(a) ^ word(b)) | (word(a + 8) ^ word(b + 8)) | (word(a + 16) ^ word(b + 16))) == 0;
+}
+
 }  // namespace
 
 RgbImage::RgbImage(int width, int height)
@@ -116,6 +126,74 @@ Rgb RgbImage::pixel(int x, int y) const {
     assert(x >= 0 && x < width_ && y >= 0 && y < height_);
     const std::size_t at = (static_cast<std::size_t>(y) * width_ + x) * 3;
     return Rgb{bytes_[at]} | Rgb{bytes_[at + 1]} << 8 | Rgb{bytes_[at + 2]} << 16;
+}
+
+void RgbImage::trackChanges() {
+    tracking_ = true;
+    maskWords_ = (width_ + 64 * kBlockPixels - 1) / (64 * kBlockPixels);
+    changes_.assign(static_cast<std::size_t>(maskWords_) * static_cast<std::size_t>(height_), 0);
+    saved_.clear();
+    saved_.reserve(kSavedBlocks);
+}
+
+bool RgbImage::changed(int y, int block) const {
+    const std::size_t word = static_cast<std::size_t>(y) * static_cast<std::size_t>(maskWords_) +
+                             static_cast<std::size_t>(block / 64);
+    return (changes_[word] >> (block % 64) & 1) != 0;
+}
+
+void RgbImage::markChanged(int y, int block) {
+    if (saved_.size() < kSavedBlocks) {
+        SavedBlock& saved = saved_.emplace_back();
+        saved.y = y;
+        saved.block = block;
+        const int pixels = std::min(kBlockPixels, width_ - block * kBlockPixels);
+        std::memcpy(saved.bytes,
+                    bytes_.data() + static_cast<std::size_t>(y) * bytesPerLine() +
+                        static_cast<std::size_t>(block) * kBlockPixels * 3,
+                    static_cast<std::size_t>(pixels) * 3);
+    }
+    changes_[static_cast<std::size_t>(y) * static_cast<std::size_t>(maskWords_) +
+             static_cast<std::size_t>(block / 64)] |= std::uint64_t{1} << (block % 64);
+}
+
+void RgbImage::noteWrite(int y, int x0, int x1, const std::uint8_t* incoming,
+                         const std::uint8_t* color) {
+    const std::uint8_t* row = bytes_.data() + static_cast<std::size_t>(y) * bytesPerLine();
+    // A colour as the bytes of a block, so that whole blocks compare in words.
+    std::uint8_t pattern[kBlockPixels * 3];
+    if (incoming == nullptr) {
+        for (int i = 0; i < kBlockPixels; ++i) {
+            std::memcpy(pattern + 3 * i, color, 3);
+        }
+    }
+    for (int block = x0 / kBlockPixels; block <= x1 / kBlockPixels; ++block) {
+        const int from = std::max(x0, block * kBlockPixels);
+        const int to = std::min(x1, block * kBlockPixels + kBlockPixels - 1);
+        const std::uint8_t* now = row + static_cast<std::size_t>(from) * 3;
+        const std::uint8_t* next =
+            incoming != nullptr ? incoming + static_cast<std::size_t>(from - x0) * 3 : pattern;
+        const std::size_t count = static_cast<std::size_t>(to - from + 1) * 3;
+        const bool differs =
+            count == sizeof pattern ? !same24(now, next) : !std::equal(now, now + count, next);
+        if (differs && !changed(y, block)) {
+            markChanged(y, block);
+        }
+    }
+}
+
+void RgbImage::settleChanges() {
+    for (const SavedBlock& saved : saved_) {
+        const int pixels = std::min(kBlockPixels, width_ - saved.block * kBlockPixels);
+        const std::uint8_t* now = bytes_.data() +
+                                  static_cast<std::size_t>(saved.y) * bytesPerLine() +
+                                  static_cast<std::size_t>(saved.block) * kBlockPixels * 3;
+        if (std::memcmp(now, saved.bytes, static_cast<std::size_t>(pixels) * 3) == 0) {
+            changes_[static_cast<std::size_t>(saved.y) * static_cast<std::size_t>(maskWords_) +
+                     static_cast<std::size_t>(saved.block / 64)] &=
+                ~(std::uint64_t{1} << (saved.block % 64));
+        }
+    }
 }
 
 void DrawingPass::rect(int x, int y, int w, int h, Rgb color) {
@@ -148,6 +226,9 @@ void DrawingPass::cellBand(int x, int y, int w, std::span<const std::uint8_t> gl
         std::uint8_t* row = image_.bytes_.data() + static_cast<std::size_t>(y) * stride +
                             static_cast<std::size_t>(x) * 3;
         for (int k = 0; k < kCellPixels; ++k, row += stride) {
+            if (image_.tracking_) {
+                noteCellRow(x, y + k, w, glyphs.data() + k, static_cast<int>(cells));
+            }
             blackOnWhiteRow(row, glyphs.data() + k, static_cast<std::size_t>(cells), rest);
         }
         return;
@@ -168,6 +249,42 @@ void DrawingPass::cellBand(int x, int y, int w, std::span<const std::uint8_t> gl
     }
 }
 
+void DrawingPass::noteCellRow(int x, int y, int w, const std::uint8_t* bits, int cells) {
+    const std::uint8_t* row =
+        image_.bytes_.data() + static_cast<std::size_t>(y) * image_.bytesPerLine();
+    const auto note = [&](int block) {
+        if (!image_.changed(y, block)) {
+            image_.markChanged(y, block);
+        }
+    };
+    for (int c = 0; c < cells; ++c) {
+        const int left = x + c * kCellPixels;
+        const std::uint8_t* glyph = kShiftedTail[bits[c * 16]].data();
+        if (left % RgbImage::kBlockPixels != 0) {
+            image_.noteWrite(y, left, left + 7, kWhiteBytes, nullptr);
+            image_.noteWrite(y, left + 8, left + 15, glyph, nullptr);
+            continue;
+        }
+        // Each half of the cell is one block, compared in words; most cells are as they were.
+        const std::uint8_t* now = row + static_cast<std::size_t>(left) * 3;
+        const bool leftSame = (word(now) & word(now + 8) & word(now + 16)) == ~std::uint64_t{0};
+        const bool rightSame = same24(now + 24, glyph);
+        if (leftSame && rightSame) {
+            continue;
+        }
+        if (!leftSame) {
+            note(left / RgbImage::kBlockPixels);
+        }
+        if (!rightSame) {
+            note(left / RgbImage::kBlockPixels + 1);
+        }
+    }
+    const int rest = x + cells * kCellPixels;
+    if (rest < x + w) {
+        image_.noteWrite(y, rest, x + w - 1, nullptr, kWhiteBytes);
+    }
+}
+
 void DrawingPass::fill(int x, int y, int w, int h, Rgb color) {
     // Clip in 64 bits: x + w may not fit in an int.
     const long long left = std::max<long long>(x, 0);
@@ -183,6 +300,12 @@ void DrawingPass::fill(int x, int y, int w, int h, Rgb color) {
     const std::uint8_t rgb[3] = {static_cast<std::uint8_t>(color),
                                  static_cast<std::uint8_t>(color >> 8),
                                  static_cast<std::uint8_t>(color >> 16)};
+    if (image_.tracking_) {
+        for (long long row = top; row < bottom; ++row) {
+            image_.noteWrite(static_cast<int>(row), static_cast<int>(left),
+                             static_cast<int>(right - 1), nullptr, rgb);
+        }
+    }
     if (rgb[0] == rgb[1] && rgb[1] == rgb[2] && span == stride) {
         // Whole rows of a grey: one memset over the block.
         std::memset(first, rgb[0], span * static_cast<std::size_t>(bottom - top));

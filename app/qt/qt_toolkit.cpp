@@ -120,6 +120,7 @@ class CanvasWidget final : public QWidget, public Canvas {
     // Changes in one row closer than this are sent as one span: a cell outline's two sides go
     // as one rectangle rather than two columns.
     static constexpr int kSpanGap = 16;
+    static constexpr int kBlockPixels = 8;  // the image's unit of change
     // Beyond this many rectangles, their bounding box is sent instead.
     static constexpr int kMaxRects = 32;
 
@@ -129,8 +130,8 @@ class CanvasWidget final : public QWidget, public Canvas {
           id_(id),
           image_(area.width(), area.height()),
           pointer_(pointer),
-          shown_(image_.bytes().begin(), image_.bytes().end()),
           queue_(std::move(queue)) {
+        image_.trackChanges();
         setGeometry(area);
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::ArrowCursor);
@@ -168,7 +169,7 @@ class CanvasWidget final : public QWidget, public Canvas {
     }
 
   protected:
-    // Paints from the copy of what the screen shows, which the image matches after every pass.
+    // Between passes the image is what the screen shows.
     void paintEvent(QPaintEvent* event) override {
         QPainter painter(this);
         const int stride = image_.bytesPerLine();
@@ -179,8 +180,8 @@ class CanvasWidget final : public QWidget, public Canvas {
             // costs more than converting a small band on this thread.
             for (int top = rect.top(); top <= rect.bottom(); top += kBandRows) {
                 const int rows = std::min(kBandRows, rect.bottom() + 1 - top);
-                const QImage band(shown_.data() + top * stride + rect.left() * 3, rect.width(),
-                                  rows, stride, QImage::Format_RGB888);
+                const QImage band(image_.bytes().data() + top * stride + rect.left() * 3,
+                                  rect.width(), rows, stride, QImage::Format_RGB888);
                 painter.drawImage(QPoint(rect.left(), top), band);
             }
         }
@@ -226,29 +227,10 @@ class CanvasWidget final : public QWidget, public Canvas {
         queue_(canvasEvent);
     }
 
-    // The index of the first byte from from on where a and b differ, or size if none does.
-    static std::size_t firstDifference(const std::uint8_t* a, const std::uint8_t* b,
-                                       std::size_t from, std::size_t size) {
-        std::size_t at = from;
-        for (; at + 8 <= size; at += 8) {
-            std::uint64_t wordA;
-            std::uint64_t wordB;
-            std::memcpy(&wordA, a + at, 8);
-            std::memcpy(&wordB, b + at, 8);
-            if (wordA != wordB) {
-                break;
-            }
-        }
-        for (; at < size && a[at] == b[at]; ++at) {
-        }
-        return at;
-    }
-
-    // Brings the copy of the screen up to the image and returns where they differed: per row,
-    // spans of changed pixels; rows with the same spans one above the other make one rectangle.
+    // Where the pass just ended changed the image, which is what the screen shows until it is
+    // painted: per row, spans of changed 8-pixel blocks; rows with the same spans one above
+    // the other make one rectangle.
     QRegion takeChanges() {
-        const std::span<const std::uint8_t> now = image_.bytes();
-        const auto stride = static_cast<std::size_t>(image_.bytesPerLine());
         std::vector<QRect> rects;
         std::vector<QRect> open;  // reaching down to the row above, ordered by x
         std::vector<QRect> spans;
@@ -256,34 +238,36 @@ class CanvasWidget final : public QWidget, public Canvas {
             rects.insert(rects.end(), open.begin(), open.end());
             open.clear();
         };
-        for (int y = 0; y < image_.height(); ++y) {
-            const std::uint8_t* row = now.data() + y * stride;
-            std::uint8_t* shownRow = shown_.data() + y * stride;
-            if (std::memcmp(row, shownRow, stride) == 0) {
-                close();
-                continue;
-            }
-            spans.clear();
-            const auto pixelOfNextChange = [&](int x) {
-                return firstDifference(row, shownRow, static_cast<std::size_t>(x) * 3, stride) / 3;
+        const int blocks = (image_.width() + kBlockPixels - 1) / kBlockPixels;
+        int above = -1;
+        image_.takeChanges([&](int y, std::span<const std::uint64_t> mask) {
+            const auto changed = [&](int block) {
+                return block < blocks &&
+                       (mask[static_cast<std::size_t>(block / 64)] >> (block % 64) & 1) != 0;
             };
-            for (int x = pixelOfNextChange(0); x < image_.width();) {
-                int last = x;
-                int next = pixelOfNextChange(x + 1);
-                for (; next < image_.width() && next - last < kSpanGap;
-                     next = pixelOfNextChange(next + 1)) {
-                    last = next;
+            spans.clear();
+            for (int block = 0; block < blocks; ++block) {
+                if (!changed(block)) {
+                    continue;
                 }
-                std::memcpy(shownRow + x * 3, row + x * 3,
-                            static_cast<std::size_t>(last - x + 1) * 3);
-                spans.emplace_back(x, y, last - x + 1, 1);
-                x = next;
+                int last = block;
+                for (int next = block + 1; next < blocks && next - last <= kSpanGap / kBlockPixels;
+                     ++next) {
+                    if (changed(next)) {
+                        last = next;
+                    }
+                }
+                const int left = block * kBlockPixels;
+                const int right = std::min((last + 1) * kBlockPixels, image_.width());
+                spans.emplace_back(left, y, right - left, 1);
+                block = last;
             }
             const bool sameAsAbove =
-                std::equal(spans.begin(), spans.end(), open.begin(), open.end(),
-                           [](const QRect& a, const QRect& b) {
-                               return a.left() == b.left() && a.right() == b.right();
-                           });
+                y == above + 1 && std::equal(spans.begin(), spans.end(), open.begin(), open.end(),
+                                             [](const QRect& a, const QRect& b) {
+                                                 return a.left() == b.left() &&
+                                                        a.right() == b.right();
+                                             });
             if (sameAsAbove) {
                 for (QRect& rect : open) {
                     rect.setBottom(y);
@@ -292,7 +276,8 @@ class CanvasWidget final : public QWidget, public Canvas {
                 close();
                 open = spans;
             }
-        }
+            above = y;
+        });
         close();
         if (static_cast<int>(rects.size()) > kMaxRects) {
             QRect box;
@@ -309,10 +294,9 @@ class CanvasWidget final : public QWidget, public Canvas {
     }
 
     int id_;
+    // Tracking its changes: after each pass, what differs from the screen.
     RgbImage image_;
     DevicePointer& pointer_;
-    // What the screen shows, in the image's layout: each pass is compared with it.
-    std::vector<std::uint8_t> shown_;
     Queue queue_;
     bool inside_ = false;
     Qt::MouseButton captured_ = Qt::NoButton;

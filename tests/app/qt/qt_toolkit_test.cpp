@@ -185,18 +185,19 @@ TEST_F(QtToolkitTest, PassesPaintOnlyWhereTheImageChanged) {
         PointerPos pointer;
         std::optional<QRegion> painted;  // nullopt: no paint at all
     };
+    // Outlines are sent with the 8-pixel blocks they touch: x 116-131 as 112-135.
     const Step steps[] = {
         // From white: too many rectangles, so their bounds, from the first ink to the last.
         {CodePage::Cp866, {100, 100}, QRegion(8, 0, 248, 256)},
         {CodePage::Cp866, {111, 109}, std::nullopt},  // the same cell
         {CodePage::Cp866, {111, 109}, std::nullopt},
         // The next cell: the old outline and the new one touch, so they go as one.
-        {CodePage::Cp866, {117, 100}, QRegion(100, 96, 32, 16)},
+        {CodePage::Cp866, {117, 100}, QRegion(96, 96, 40, 16)},
         // Another row: two rectangles.
-        {CodePage::Cp866, {117, 200}, QRegion(116, 96, 16, 16) + QRegion(116, 192, 16, 16)},
-        {CodePage::Cp866, {260, 200}, QRegion(116, 192, 16, 16)},  // onto the strip
+        {CodePage::Cp866, {117, 200}, QRegion(112, 96, 24, 16) + QRegion(112, 192, 24, 16)},
+        {CodePage::Cp866, {260, 200}, QRegion(112, 192, 24, 16)},  // onto the strip
         {CodePage::Cp866, {263, 0}, std::nullopt},
-        {CodePage::Cp866, {117, 200}, QRegion(116, 192, 16, 16)},  // and back
+        {CodePage::Cp866, {117, 200}, QRegion(112, 192, 24, 16)},  // and back
         {CodePage::Koi8r, {117, 200}, std::nullopt},  // many changes: checked on screen only
     };
     PaintLog log;
