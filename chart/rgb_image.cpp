@@ -311,8 +311,8 @@ void DrawingPass::fill(int x, int y, int w, int h, Rgb color) {
         std::memset(first, rgb[0], span * static_cast<std::size_t>(bottom - top));
         return;
     }
-    for (std::size_t i = 0; i < span; ++i) {
-        first[i] = rgb[i % 3];
+    for (std::size_t at = 0; at < span; at += 3) {
+        std::memcpy(first + at, rgb, 3);
     }
     // The other rows copy the first, far cheaper than pixel by pixel. A narrow column, such as
     // the strip beside the chart, in words: a library call per row would cost more than the copy.
