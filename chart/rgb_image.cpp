@@ -226,10 +226,14 @@ void DrawingPass::cellBand(int x, int y, int w, std::span<const std::uint8_t> gl
         std::uint8_t* row = image_.bytes_.data() + static_cast<std::size_t>(y) * stride +
                             static_cast<std::size_t>(x) * 3;
         for (int k = 0; k < kCellPixels; ++k, row += stride) {
-            if (image_.tracking_) {
+            if (!image_.tracking_) {
+                blackOnWhiteRow(row, glyphs.data() + k, static_cast<std::size_t>(cells), rest);
+            } else if (x % RgbImage::kBlockPixels == 0) {
+                trackedBlackOnWhiteRow(x, y + k, w, glyphs.data() + k, static_cast<int>(cells));
+            } else {
                 noteCellRow(x, y + k, w, glyphs.data() + k, static_cast<int>(cells));
+                blackOnWhiteRow(row, glyphs.data() + k, static_cast<std::size_t>(cells), rest);
             }
-            blackOnWhiteRow(row, glyphs.data() + k, static_cast<std::size_t>(cells), rest);
         }
         return;
     }
@@ -247,6 +251,40 @@ void DrawingPass::cellBand(int x, int y, int w, std::span<const std::uint8_t> gl
             }
         }
     }
+}
+
+void DrawingPass::trackedBlackOnWhiteRow(int x, int y, int w, const std::uint8_t* bits, int cells) {
+    std::uint8_t* p = image_.bytes_.data() + static_cast<std::size_t>(y) * image_.bytesPerLine() +
+                      static_cast<std::size_t>(x) * 3;
+    const int firstBlock = x / RgbImage::kBlockPixels;
+    // Compared and written cell by cell, each line read once; every cell's own bytes only, so
+    // no write reaches a cell not yet compared.
+    for (int c = 0; c < cells; ++c, p += kCellBytes) {
+        const std::uint8_t* tail = kAlignedTail[bits[c * 16]].data();
+        const bool leftSame = (word(p) & word(p + 8) & word(p + 16)) == ~std::uint64_t{0};
+        const bool rightSame = same24(p + 24, tail + 8);
+        if (!leftSame && !image_.changed(y, firstBlock + 2 * c)) {
+            image_.markChanged(y, firstBlock + 2 * c);
+        }
+        if (!rightSame && !image_.changed(y, firstBlock + 2 * c + 1)) {
+            image_.markChanged(y, firstBlock + 2 * c + 1);
+        }
+        std::memcpy(p, kWhiteBytes, 16);
+        std::memcpy(p + 16, tail, 32);
+    }
+    // White after the cells: whole blocks in words, as the strip beside the chart is.
+    int rest = x + cells * kCellPixels;
+    std::uint8_t* restBytes = p;
+    for (; rest + RgbImage::kBlockPixels <= x + w; rest += RgbImage::kBlockPixels, p += 24) {
+        const int block = rest / RgbImage::kBlockPixels;
+        if (!same24(p, kWhiteBytes) && !image_.changed(y, block)) {
+            image_.markChanged(y, block);
+        }
+    }
+    if (rest < x + w) {
+        image_.noteWrite(y, rest, x + w - 1, nullptr, kWhiteBytes);
+    }
+    whiteBytes(restBytes, static_cast<std::size_t>(w - cells * kCellPixels) * 3);
 }
 
 void DrawingPass::noteCellRow(int x, int y, int w, const std::uint8_t* bits, int cells) {

@@ -110,6 +110,9 @@ class DrawingPass {
     void fill(int x, int y, int w, int h, Rgb color);
     // Notes, for a tracking image, what cellBand() is about to write into row y.
     void noteCellRow(int x, int y, int w, const std::uint8_t* bits, int cells);
+    // Writes a cellBand() row in black on white into a tracking image, noting what changes;
+    // x must be on a block boundary.
+    void trackedBlackOnWhiteRow(int x, int y, int w, const std::uint8_t* bits, int cells);
 
     RgbImage& image_;
     bool outline_ = false;

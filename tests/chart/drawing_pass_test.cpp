@@ -235,6 +235,13 @@ TEST(DrawingPass, TrackingReportsTheBlocksThatEndUpChanged) {
         {"band in red", band(0, kRed), false},
         {"band off the blocks again", band(3, kBlack), false},
         {"last pixel", [](DrawingPass& p) { p.rect(99, 39, 1, 1, kBlack); }, false},
+        {"ink where a band ends in white", [](DrawingPass& p) { p.rect(85, 10, 15, 3, kRed); },
+         false},
+        {"five cells and white up to the edge",
+         [&](DrawingPass& p) {
+             p.cellBand(0, 8, 100, std::span(glyphs).first(5 * 16), kBlack, kWhite);
+         },
+         false},
     };
     RgbImage image(100, 40);
     image.trackChanges();
