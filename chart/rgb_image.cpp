@@ -196,6 +196,68 @@ void RgbImage::settleChanges() {
     }
 }
 
+std::vector<RgbImage::Rect> RgbImage::takeChangedRects(int gap, std::size_t maxRects) {
+    std::vector<Rect> rects;
+    std::vector<Rect> open;  // reaching down to the row above, ordered by x
+    std::vector<Rect> spans;
+    const auto close = [&] {
+        rects.insert(rects.end(), open.begin(), open.end());
+        open.clear();
+    };
+    const int blocks = (width_ + kBlockPixels - 1) / kBlockPixels;
+    int above = -1;
+    takeChanges([&](int y, std::span<const std::uint64_t> mask) {
+        const auto changed = [&](int block) {
+            return block < blocks &&
+                   (mask[static_cast<std::size_t>(block / 64)] >> (block % 64) & 1) != 0;
+        };
+        spans.clear();
+        for (int block = 0; block < blocks; ++block) {
+            if (!changed(block)) {
+                continue;
+            }
+            int last = block;
+            for (int next = block + 1; next < blocks && (next - last - 1) * kBlockPixels < gap;
+                 ++next) {
+                if (changed(next)) {
+                    last = next;
+                }
+            }
+            const int right = std::min((last + 1) * kBlockPixels, width_);
+            spans.push_back({block * kBlockPixels, y, right - block * kBlockPixels, 1});
+            block = last;
+        }
+        const bool sameAsAbove =
+            y == above + 1 && std::equal(spans.begin(), spans.end(), open.begin(), open.end(),
+                                         [](const Rect& a, const Rect& b) {
+                                             return a.x == b.x && a.width == b.width;
+                                         });
+        if (sameAsAbove) {
+            for (Rect& rect : open) {
+                ++rect.height;
+            }
+        } else {
+            close();
+            open = spans;
+        }
+        above = y;
+    });
+    close();
+    if (rects.size() > maxRects) {
+        Rect box = rects.front();
+        for (const Rect& rect : rects) {
+            const int right = std::max(box.x + box.width, rect.x + rect.width);
+            const int bottom = std::max(box.y + box.height, rect.y + rect.height);
+            box.x = std::min(box.x, rect.x);
+            box.y = std::min(box.y, rect.y);
+            box.width = right - box.x;
+            box.height = bottom - box.y;
+        }
+        rects.assign(1, box);
+    }
+    return rects;
+}
+
 void DrawingPass::rect(int x, int y, int w, int h, Rgb color) {
     if (!outline_) {
         fill(x, y, w, h, color);

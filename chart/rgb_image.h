@@ -38,6 +38,16 @@ class RgbImage {
     template <typename Visit>
     void takeChanges(Visit&& visit);
 
+    struct Rect {
+        int x, y, width, height;
+        friend bool operator==(const Rect&, const Rect&) = default;
+    };
+    // The same changes as rectangles of whole blocks, clipped to the image, top first: in a
+    // row, changed blocks less than gap pixels apart make one span, and rows with the same
+    // spans one above the other make one rectangle. More than maxRects come back as their
+    // bounding box. Empty when nothing changed.
+    std::vector<Rect> takeChangedRects(int gap, std::size_t maxRects);
+
   private:
     friend class DrawingPass;
     static constexpr int kBlockPixels = 8;

@@ -120,7 +120,6 @@ class CanvasWidget final : public QWidget, public Canvas {
     // Changes in one row closer than this are sent as one span: a cell outline's two sides go
     // as one rectangle rather than two columns.
     static constexpr int kSpanGap = 16;
-    static constexpr int kBlockPixels = 8;  // the image's unit of change
     // Beyond this many rectangles, their bounding box is sent instead.
     static constexpr int kMaxRects = 32;
 
@@ -228,67 +227,11 @@ class CanvasWidget final : public QWidget, public Canvas {
     }
 
     // Where the pass just ended changed the image, which is what the screen shows until it is
-    // painted: per row, spans of changed 8-pixel blocks; rows with the same spans one above
-    // the other make one rectangle.
+    // painted.
     QRegion takeChanges() {
-        std::vector<QRect> rects;
-        std::vector<QRect> open;  // reaching down to the row above, ordered by x
-        std::vector<QRect> spans;
-        const auto close = [&] {
-            rects.insert(rects.end(), open.begin(), open.end());
-            open.clear();
-        };
-        const int blocks = (image_.width() + kBlockPixels - 1) / kBlockPixels;
-        int above = -1;
-        image_.takeChanges([&](int y, std::span<const std::uint64_t> mask) {
-            const auto changed = [&](int block) {
-                return block < blocks &&
-                       (mask[static_cast<std::size_t>(block / 64)] >> (block % 64) & 1) != 0;
-            };
-            spans.clear();
-            for (int block = 0; block < blocks; ++block) {
-                if (!changed(block)) {
-                    continue;
-                }
-                int last = block;
-                for (int next = block + 1; next < blocks && next - last <= kSpanGap / kBlockPixels;
-                     ++next) {
-                    if (changed(next)) {
-                        last = next;
-                    }
-                }
-                const int left = block * kBlockPixels;
-                const int right = std::min((last + 1) * kBlockPixels, image_.width());
-                spans.emplace_back(left, y, right - left, 1);
-                block = last;
-            }
-            const bool sameAsAbove =
-                y == above + 1 && std::equal(spans.begin(), spans.end(), open.begin(), open.end(),
-                                             [](const QRect& a, const QRect& b) {
-                                                 return a.left() == b.left() &&
-                                                        a.right() == b.right();
-                                             });
-            if (sameAsAbove) {
-                for (QRect& rect : open) {
-                    rect.setBottom(y);
-                }
-            } else {
-                close();
-                open = spans;
-            }
-            above = y;
-        });
-        close();
-        if (static_cast<int>(rects.size()) > kMaxRects) {
-            QRect box;
-            for (const QRect& rect : rects) {
-                box |= rect;
-            }
-            return box;
-        }
         QRegion region;
-        for (const QRect& rect : rects) {
-            region += rect;
+        for (const RgbImage::Rect& r : image_.takeChangedRects(kSpanGap, kMaxRects)) {
+            region += QRect(r.x, r.y, r.width, r.height);
         }
         return region;
     }

@@ -12,6 +12,12 @@
 #include "chart/rgb_image.h"
 
 namespace glyphgrid {
+void PrintTo(const RgbImage::Rect& r, std::ostream* out) {
+    *out << "(" << r.x << "," << r.y << " " << r.width << "x" << r.height << ")";
+}
+}  // namespace glyphgrid
+
+namespace glyphgrid {
 namespace {
 
 using Pixels = std::set<std::pair<int, int>>;
@@ -267,6 +273,66 @@ TEST(DrawingPass, TrackingReportsTheBlocksThatEndUpChanged) {
     RgbImage untracked(16, 16);
     DrawingPass(untracked).rect(0, 0, 4, 4, kRed);
     EXPECT_TRUE(reportedChanges(untracked).empty());
+}
+
+TEST(DrawingPass, ChangedRectsJoinNearSpansAndEqualRows) {
+    using Rect = RgbImage::Rect;
+    struct Case {
+        const char* name;
+        std::function<void(DrawingPass&)> draw;
+        std::size_t maxRects;
+        std::vector<Rect> expected;
+    };
+    const Case cases[] = {
+        {"outline: blocks 0-2, 16 rows",
+         [](DrawingPass& p) {
+             p.setOutlineMode();
+             p.rect(4, 0, 16, 16, kRed);
+         },
+         32,
+         {{0, 0, 24, 16}}},
+        {"apart in one row",
+         [](DrawingPass& p) {
+             p.rect(0, 20, 1, 1, kRed);
+             p.rect(40, 20, 1, 1, kRed);
+         },
+         32,
+         {{0, 20, 8, 1}, {40, 20, 8, 1}}},
+        {"one block between",
+         [](DrawingPass& p) {
+             p.rect(0, 25, 1, 1, kRed);
+             p.rect(17, 25, 1, 1, kRed);
+         },
+         32,
+         {{0, 25, 24, 1}}},
+        {"different rows stay apart",
+         [](DrawingPass& p) {
+             p.rect(0, 2, 1, 1, kRed);
+             p.rect(0, 3, 9, 1, kRed);
+         },
+         32,
+         {{0, 2, 8, 1}, {0, 3, 16, 1}}},
+        {"too many: the bounds",
+         [](DrawingPass& p) {
+             p.rect(0, 20, 1, 1, kRed);
+             p.rect(40, 21, 1, 1, kRed);
+         },
+         1,
+         {{0, 20, 48, 2}}},
+        {"last block cut by the edge",
+         [](DrawingPass& p) { p.rect(59, 31, 1, 1, kRed); },
+         32,
+         {{56, 31, 4, 1}}},
+        {"nothing", [](DrawingPass& p) { p.rect(0, 0, 60, 32, kWhite); }, 32, {}},
+    };
+    for (const Case& c : cases) {
+        RgbImage image(60, 32);
+        image.trackChanges();
+        DrawingPass pass(image);
+        c.draw(pass);
+        EXPECT_EQ(image.takeChangedRects(16, c.maxRects), c.expected) << c.name;
+        EXPECT_TRUE(image.takeChangedRects(16, c.maxRects).empty()) << c.name;
+    }
 }
 
 }  // namespace
