@@ -93,7 +93,10 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
           id_(id),
           scale_(scale),
           image_(width, height),
-          bgr_(static_cast<std::size_t>(rowBytes(width)) * static_cast<std::size_t>(height)) {}
+          // White, as the image is when created.
+          bgr_(static_cast<std::size_t>(rowBytes(width)) * static_cast<std::size_t>(height), 0xFF) {
+        image_.trackChanges();
+    }
     ~CanvasWindow() override {
         if (hwnd_ != nullptr) {
             ::DestroyWindow(hwnd_);
@@ -111,10 +114,28 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
     void forget() { hwnd_ = nullptr; }
 
     RgbImage* beginPass() override { return &image_; }
-    // Shown now through a DC of our own, not at the next WM_PAINT.
+    // Shown now through a DC of our own, not at the next WM_PAINT: only the rectangles the
+    // pass changed, and nothing when it changed nothing.
     void endPass() override {
+        const std::vector<RgbImage::Rect> changed = image_.takeChangedRects(kSpanGap, kMaxRects);
+        for (const RgbImage::Rect& rect : changed) {
+            convert(rect);
+        }
+        // Parts not painted yet, as all of a new window, show no image at all: then the whole
+        // image goes, and the WM_PAINT that would have shown it is not needed.
+        const bool unpainted = ::GetUpdateRect(hwnd_, nullptr, FALSE) != 0;
+        if (changed.empty() && !unpainted) {
+            return;
+        }
         if (HDC dc = ::GetDC(hwnd_)) {
-            show(dc);
+            if (unpainted) {
+                show(dc, {0, 0, image_.width(), image_.height()});
+                ::ValidateRect(hwnd_, nullptr);
+            } else {
+                for (const RgbImage::Rect& rect : changed) {
+                    show(dc, rect);
+                }
+            }
             ::ReleaseDC(hwnd_, dc);
         }
     }
@@ -131,6 +152,11 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
     }
 
   private:
+    // Changes in one row closer than this go as one rectangle; beyond kMaxRects rectangles,
+    // their bounding box goes instead.
+    static constexpr int kSpanGap = 16;
+    static constexpr std::size_t kMaxRects = 32;
+
     static int rowBytes(int width) { return (width * 3 + 3) & ~3; }
 
     LRESULT handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -138,7 +164,7 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
             case WM_PAINT: {
                 PAINTSTRUCT paint;
                 if (HDC dc = ::BeginPaint(hwnd, &paint)) {
-                    show(dc);
+                    show(dc, {0, 0, image_.width(), image_.height()});
                     ::EndPaint(hwnd, &paint);
                 }
                 return 0;
@@ -218,22 +244,27 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
         toolkit_.queue(event);
     }
 
-    // GDI wants blue, green, red and rows padded to four bytes; a negative height keeps the
-    // rows top first, as the image holds them.
-    void show(HDC dc) {
-        const int width = image_.width();
-        const int height = image_.height();
+    // GDI wants blue, green, red and rows padded to four bytes: bgr_ holds what the screen
+    // shows in that form, brought up to the image where a pass changed it.
+    void convert(const RgbImage::Rect& rect) {
         const auto source = image_.bytes();
-        const int stride = rowBytes(width);
-        for (int y = 0; y < height; ++y) {
+        const int stride = rowBytes(image_.width());
+        for (int y = rect.y; y < rect.y + rect.height; ++y) {
             const std::uint8_t* from = source.data() + y * image_.bytesPerLine();
             std::uint8_t* to = bgr_.data() + y * stride;
-            for (int x = 0; x < width; ++x) {
+            for (int x = rect.x; x < rect.x + rect.width; ++x) {
                 to[3 * x] = from[3 * x + 2];
                 to[3 * x + 1] = from[3 * x + 1];
                 to[3 * x + 2] = from[3 * x];
             }
         }
+    }
+
+    // Puts rect of bgr_ on screen. A negative height keeps the rows top first, as the image
+    // holds them.
+    void show(HDC dc, const RgbImage::Rect& rect) {
+        const int width = image_.width();
+        const int height = image_.height();
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info.bmiHeader.biWidth = width;
@@ -242,13 +273,18 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
         info.bmiHeader.biBitCount = 24;
         info.bmiHeader.biCompression = BI_RGB;
         if (scale_ == 1) {
-            ::SetDIBitsToDevice(dc, 0, 0, width, height, 0, 0, 0, height, bgr_.data(), &info,
-                                DIB_RGB_COLORS);
+            // For a top-down DIB the scan lines count from the top, the source y from the
+            // bottom of the lines given: all lines, and the rectangle's own place in them.
+            ::SetDIBitsToDevice(dc, rect.x, rect.y, static_cast<DWORD>(rect.width),
+                                static_cast<DWORD>(rect.height), rect.x,
+                                height - rect.y - rect.height, 0, static_cast<UINT>(height),
+                                bgr_.data(), &info, DIB_RGB_COLORS);
         } else {
             // COLORONCOLOR drops pixels instead of blending them: each becomes a crisp block.
             const int oldMode = ::SetStretchBltMode(dc, COLORONCOLOR);
-            ::StretchDIBits(dc, 0, 0, width * scale_, height * scale_, 0, 0, width, height,
-                            bgr_.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+            ::StretchDIBits(dc, rect.x * scale_, rect.y * scale_, rect.width * scale_,
+                            rect.height * scale_, rect.x, height - rect.y - rect.height, rect.width,
+                            rect.height, bgr_.data(), &info, DIB_RGB_COLORS, SRCCOPY);
             ::SetStretchBltMode(dc, oldMode);
         }
     }

@@ -152,6 +152,25 @@ TEST(Win32ToolkitTest, EndPassShowsTheImageAsItIs) {
     EXPECT_EQ(::GetPixel(dc, 100, 0), RGB(0, 0, 255));
     EXPECT_EQ(::GetPixel(dc, 1, 0), RGB(255, 255, 255));
     EXPECT_EQ(::GetPixel(dc, 0, 255), RGB(255, 255, 255));
+
+    // A later pass sends only the rectangles it changed, each to its own place.
+    {
+        DrawingPass next(*canvas.beginPass());
+        next.rect(0, 0, 1, 1, kWhite);
+        next.rect(5, 200, 1, 1, 0xFF0000);    // blue
+        next.rect(250, 10, 2, 1, 0x00FF00);   // green
+        next.rect(128, 128, 1, 1, 0x00FF00);  // green, then put back
+        next.rect(128, 128, 1, 1, kWhite);
+        canvas.endPass();
+    }
+    EXPECT_EQ(::GetPixel(dc, 0, 0), RGB(255, 255, 255));
+    EXPECT_EQ(::GetPixel(dc, 5, 200), RGB(0, 0, 255));
+    EXPECT_EQ(::GetPixel(dc, 250, 10), RGB(0, 255, 0));
+    EXPECT_EQ(::GetPixel(dc, 251, 10), RGB(0, 255, 0));
+    EXPECT_EQ(::GetPixel(dc, 252, 10), RGB(255, 255, 255));
+    EXPECT_EQ(::GetPixel(dc, 5, 201), RGB(255, 255, 255));
+    EXPECT_EQ(::GetPixel(dc, 263, 255), RGB(0, 255, 0)) << "unchanged, still shown";
+    EXPECT_EQ(::GetPixel(dc, 100, 0), RGB(0, 0, 255)) << "unchanged, still shown";
     ::ReleaseDC(open.canvas, dc);
     EXPECT_EQ(open.toolkit.canvas(1).beginPass(), nullptr) << "no canvas 1";
 }
