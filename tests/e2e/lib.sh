@@ -251,3 +251,43 @@ file_hex() { od -An -tx1 "$1" | tr -d ' \n'; }
 # crlf_hex LINE...: the hex of the lines, each ended by CR LF.
 crlf_hex() { printf '%s\r\n' "$@" | od -An -tx1 | tr -d ' \n'; }
 settings_hex() { echo "efbbbf0d0a$(crlf_hex "[general]" "encoding = $1" "hexnum = $2")"; }
+
+# check_moves: from the start-up chart of page 1, moves inside a cell, across cells, onto the
+# strip and back; after every move the window shows exactly the chart that the snapshot tool
+# paints for that pointer, however little or much changed on screen. A move inside a cell
+# changes nothing, so a click after it, seen on the clipboard, shows that the move was handled
+# before the pixels are read. Uses the case file's cell_x and cell_y.
+check_moves() {
+    expect_chart 1 0 0
+    local x y
+    x=$(cell_x 0x41)
+    y=$(cell_y 0x41)
+    hover "$x" "$y"
+    expect_title '$41/65'
+    expect_chart 1 $((x + 1)) $((y + 1))
+
+    pointer_to $((x + 4)) $((y + 6))
+    x xdotool click 1
+    expect_clipboard 41
+    window_shows 1 $((x + 4)) $((y + 6)) || fail "a move inside cell 0x41 changed the window"
+    title_is '$41/65' || fail "a move inside cell 0x41 set the title to '$(title)'"
+
+    local code
+    for code in 0x42 0x62 0x61; do  # the next cell, another row, back one cell
+        pointer_to "$(cell_x "$code")" "$(cell_y "$code")"
+        expect_title "$(printf '$%02X/%d' "$code" "$code")"
+        expect_chart 1 "$(cell_x "$code")" "$(cell_y "$code")"
+    done
+
+    # Onto the strip, where the outline goes and the title stays, and back into the same cell.
+    pointer_to 260 "$(cell_y 0x61)"
+    expect_chart 1 260 "$(cell_y 0x61)"
+    pointer_to "$(cell_x 0x61)" "$(cell_y 0x61)"
+    expect_chart 1 "$(cell_x 0x61)" "$(cell_y 0x61)"
+    pointer_to $(($(cell_x 0x61) - 5)) $(($(cell_y 0x61) + 8))
+    x xdotool click 1
+    expect_clipboard 61
+    window_shows 1 $(($(cell_x 0x61) - 5)) $(($(cell_y 0x61) + 8)) ||
+        fail "a move inside cell 0x61 changed the window"
+    title_is '$61/97' || fail "the title is '$(title)' after the strip and back"
+}

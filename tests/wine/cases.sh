@@ -42,6 +42,12 @@ case_title() {
     title_is '$42/66' || fail "the strip changed the title to '$(title)'"
 }
 
+case_moves() {
+    start_wine
+    start_app
+    check_moves
+}
+
 # Every page, pixel for pixel as the snapshot tool paints it, at 96 dpi and at 192 dpi.
 case_pages() {
     start_wine
