@@ -139,8 +139,16 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
             ::ReleaseDC(hwnd_, dc);
         }
     }
+    // The system passes every title on, the same one too, which a move inside a cell sets.
     void setTitle(std::string_view title) override {
-        ::SetWindowTextW(::GetParent(hwnd_), wide(title).c_str());
+        const HWND window = ::GetParent(hwnd_);
+        const std::wstring text = wide(title);
+        std::wstring shown(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
+        shown.resize(static_cast<std::size_t>(
+            ::GetWindowTextW(window, shown.data(), static_cast<int>(shown.size()))));
+        if (shown != text) {
+            ::SetWindowTextW(window, text.c_str());
+        }
     }
 
     static LRESULT CALLBACK proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
