@@ -121,11 +121,12 @@ for run in $(seq "$runs"); do
             printf "run %d: mapped %.1f ms (xfd %.1f), first frame %.1f ms (bare %.1f), %d kB private dirty\n",
                 run, v["glyphgrid.mapped_ms"], v["xfd.mapped_ms"], v["glyphgrid.first_frame_ms"],
                 v["bare.first_frame_ms"], v["glyphgrid.private_dirty_kb"]
-            if (moves > 0) printf "       across cells: pixels %.0f us (bare %.0f), title %.0f us (bare %.0f), CPU %.0f us (bare %.0f); inside a cell: CPU %.0f us, %d reports\n",
+            if (moves > 0) printf "       across cells: pixels %.0f us (bare %.0f), title %.0f us (bare %.0f), CPU %.0f us (bare %.0f); inside a cell: CPU %.0f us, %d title and %d pixel reports\n",
                 v["glyphgrid.across_pixels_us"], v["bare.across_pixels_us"],
                 v["glyphgrid.across_title_us"], v["bare.across_title_us"],
                 v["glyphgrid.across_cpu_us"], v["bare.across_cpu_us"],
-                v["glyphgrid.inside_cpu_us"], v["glyphgrid.inside_reports"]
+                v["glyphgrid.inside_cpu_us"], v["glyphgrid.inside_title_reports"],
+                v["glyphgrid.inside_pixel_reports"]
         }' "$work/run"
 done
 

@@ -526,20 +526,23 @@ int measureMoves(MoveProbe& probe, CpuMeter cpu, int moves) {
         across(a);
     }
     probe.watch(now() + 20 * kMillisecond, false);
-    int reported = 0;
+    int titles = 0;
+    int pixels = 0;
+    const auto count = [&](const MoveProbe::Seen& seen) {
+        titles += seen.title.has_value();
+        pixels += seen.pixels.has_value();
+    };
     cpu.mark();
     for (int i = 0; i < moves; ++i) {
         const Point to = i % 2 == 0 ? aside : a;
         const Nanos sent = probe.moveTo(to.x, to.y);
-        const MoveProbe::Seen seen = probe.watch(sent + kMoveSpacing, false);
-        reported += seen.title.has_value() + seen.pixels.has_value();
+        count(probe.watch(sent + kMoveSpacing, false));
     }
-    reported += [&] {
-        const MoveProbe::Seen seen = probe.watch(now() + 20 * kMillisecond, false);
-        return seen.title.has_value() + seen.pixels.has_value();
-    }();
+    count(probe.watch(now() + 20 * kMillisecond, false));
     printCpu("inside", cpu.perMove(moves), cpu.server != 0);
-    std::printf("inside_reports %d\n", reported);
+    // Moves after which the title changed, or new pixels came: none is wanted.
+    std::printf("inside_reports %d\ninside_title_reports %d\ninside_pixel_reports %d\n",
+                titles + pixels, titles, pixels);
     return 0;
 }
 
