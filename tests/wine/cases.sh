@@ -172,6 +172,29 @@ case_exit() {
     done
 }
 
+# A save that fails (glgr.ini is a directory here) is shown in a box, since a Windows program
+# has no console, and written to stderr; the status is 1 once the box has been closed.
+case_save_fails() {
+    start_wine
+    mkdir "$RUN_DIR/glgr.ini"
+    start_app
+    expect_chart 1 0 0
+    close_request
+    local box
+    find_failure_box() {
+        box=$(x xdotool search --onlyvisible --name '^Glyphgrid$' | head -n 1) && [ -n "$box" ]
+    }
+    poll 20 find_failure_box || fail "no box titled Glyphgrid"
+    kill -0 "$APP_PID" 2>/dev/null || fail "the program ended before its box was closed"
+    x xdotool windowfocus --sync "$box" key Return
+    wait_exit "the box's OK"
+    [ "$APP_RC" = 1 ] || fail "exit status $APP_RC"
+    [ "$(grep -c '^glyphgrid: cannot save glgr.ini: ' "$WORK/app.err")" = 1 ] ||
+        fail "stderr does not name the cause: $(cat "$WORK/app.err")"
+    [ -d "$RUN_DIR/glgr.ini" ] && [ -z "$(ls -A "$RUN_DIR/glgr.ini")" ] ||
+        fail "glgr.ini changed"
+}
+
 # Without a display Wine can open no window, nor the box that would say so: the cause still
 # reaches stderr on one line, the status is 1 and the settings file stays untouched.
 case_no_display() {
