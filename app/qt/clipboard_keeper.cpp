@@ -7,8 +7,6 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
-#include <QtGui/qguiapplication_platform.h>
-#include <QGuiApplication>
 #include <QString>
 #include <cerrno>
 #include <csignal>
@@ -16,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/qt/x11_connection.h"
 #include "app/qt/xcb_replies.h"
 
 extern char** environ;
@@ -83,10 +82,7 @@ std::filesystem::path clipboardKeeperPath() {
 }
 
 bool keepClipboardText(std::u16string_view text) {
-    const auto* x11 = qGuiApp != nullptr
-                          ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                          : nullptr;
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11Connection();
     if (connection == nullptr) {
         return false;
     }

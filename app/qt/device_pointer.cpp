@@ -3,13 +3,13 @@
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
-#include <QtGui/qguiapplication_platform.h>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+
+#include "app/qt/x11_connection.h"
 
 namespace glyphgrid {
 
@@ -31,10 +31,7 @@ DevicePointer::~DevicePointer() {
 }
 
 void DevicePointer::watch(QWidget& window) {
-    const auto* x11 = qGuiApp != nullptr
-                          ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                          : nullptr;
-    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    xcb_connection_t* connection = x11Connection();
     if (connection == nullptr) {
         return;
     }
