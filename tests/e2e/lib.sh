@@ -16,8 +16,19 @@ APP_RC=
 WIN=
 KEEPER_PID=  # the clipboard keeper, no child of ours; it also ends with the X server
 
+# stop_started: ends the helpers a case started (X server, window manager...) and waits for them.
+stop_started() {
+    local pid
+    for pid in "${PIDS[@]}"; do
+        kill "$pid" 2>/dev/null || true
+    done
+    for pid in "${PIDS[@]}"; do
+        wait "$pid" 2>/dev/null || true
+    done
+}
+
 cleanup() {
-    local pid i
+    local i
     # The program first, so it never sees its display vanish. SIGTERM makes it save and exit;
     # one that does not within five seconds is killed.
     if [ -n "$APP_PID" ]; then
@@ -29,12 +40,7 @@ cleanup() {
         kill -KILL "$APP_PID" 2>/dev/null || true
         wait "$APP_PID" 2>/dev/null || true
     fi
-    for pid in "${PIDS[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in "${PIDS[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
+    stop_started
     [ -z "$KEEPER_PID" ] || kill "$KEEPER_PID" 2>/dev/null || true
     rm -rf "$WORK"
 }

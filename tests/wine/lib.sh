@@ -24,17 +24,11 @@ GLYPHGRID=$(launcher glyphgrid "$GLYPHGRID_EXE")
 SNAPSHOT=$(launcher snapshot "$SNAPSHOT_EXE")
 
 cleanup() {
-    local pid
     # The program and Wine's own processes first, so they never see their display vanish.
     [ -z "$APP_PID" ] || kill "$APP_PID" 2>/dev/null || true
     stop_wineserver "$WINEPREFIX"
     [ -z "$APP_PID" ] || wait "$APP_PID" 2>/dev/null || true
-    for pid in "${PIDS[@]}"; do
-        kill "$pid" 2>/dev/null || true
-    done
-    for pid in "${PIDS[@]}"; do
-        wait "$pid" 2>/dev/null || true
-    done
+    stop_started
     rm -rf "$WORK" "$PREFIX_HOME"
 }
 
