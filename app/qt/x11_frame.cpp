@@ -2,10 +2,8 @@
 
 #include <xcb/xcb.h>
 
-#include <QtGui/qguiapplication_platform.h>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QGuiApplication>
 #include <QThread>
 #include <QWidget>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include <memory>
 #include <string_view>
 
+#include "app/qt/x11_connection.h"
 #include "app/qt/xcb_replies.h"
 
 namespace glyphgrid {
@@ -71,10 +70,7 @@ X11Frame::~X11Frame() {
 }
 
 QMargins X11Frame::beforeShow(QWidget& window) {
-    const auto* x11 = qGuiApp != nullptr
-                          ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                          : nullptr;
-    connection_ = x11 != nullptr ? x11->connection() : nullptr;
+    connection_ = x11Connection();
     if (connection_ == nullptr) {
         return {};
     }
