@@ -124,8 +124,10 @@ bool X11Frame::nativeEventFilter(const QByteArray& eventType, void* message, qin
     const auto* change = static_cast<const xcb_property_notify_event_t*>(message);
     if (change->window == window_ && change->atom == extentsAtom_) {
         if (const QMargins frame = read(); !frame.isNull()) {
-            // Called once only, and after this filter is done with the event.
+            // Called once only, and after this filter is done with the event; Qt allows a
+            // filter to remove itself while filtering.
             auto onFrame = std::exchange(onFrame_, nullptr);
+            QCoreApplication::instance()->removeNativeEventFilter(this);
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(), [onFrame, frame] { onFrame(frame); },
                 Qt::QueuedConnection);
