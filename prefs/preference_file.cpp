@@ -29,13 +29,12 @@ bool PreferenceFile::open(const std::filesystem::path& path, std::uint32_t optio
             file = LockedFile::openForReading(path);
             readOnly = file.isOpen();
         }
+        options_ = options;
         if (!file.isOpen()) {
             path_ = path;
             utf8Header_ = true;
-            options_ = options;
             return false;
         }
-        options_ = options;
         if (!load(file)) {
             reset();
             return false;

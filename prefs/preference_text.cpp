@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "prefs/preference_file.h"
+
 namespace glyphgrid {
 namespace {
 
 constexpr std::string_view kMark = "\xEF\xBB\xBF";
 constexpr std::string_view kLineEnd = "\r\n";
-constexpr std::uint32_t kCompactEquals = 1;
-constexpr std::uint32_t kGroupSpacing = 2;
 
 char foldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
@@ -84,8 +84,8 @@ std::string latin1ToUtf8(std::string_view bytes) {
 
 TextBuilder::TextBuilder(std::string& out, bool utf8Header, std::uint32_t options)
     : out_(out),
-      equals_((options & kCompactEquals) ? "=" : " = "),
-      spacing_((options & kGroupSpacing) != 0) {
+      equals_((options & PreferenceFile::CompactEquals) ? "=" : " = "),
+      spacing_((options & PreferenceFile::GroupSpacing) != 0) {
     if (utf8Header) {
         out_.append(kMark).append(kLineEnd);
     }

@@ -3,23 +3,19 @@
 #include <filesystem>
 #include <string>
 
+#include "general_edit.h"
 #include "prefs/preference_file.h"
 #include "support/temp_files.h"
 
 namespace glyphgrid {
 namespace {
 
+using testing::kGeneral;
 using testing::readBytes;
 using testing::TempDir;
 using testing::writeBytes;
+using testing::writeGeneral;
 namespace fs = std::filesystem;
-
-const std::string kGeneral = "\xEF\xBB\xBF\r\n[general]\r\nencoding = 1\r\n";
-
-void writeGeneral(PreferenceFile& prefs) {
-    prefs.selectGroup("general");
-    prefs.writeInt("encoding", 1);
-}
 
 TEST(PreferenceFileAccessTest, OpenThatFailsRemembersThePathForClose) {
     TempDir dir;

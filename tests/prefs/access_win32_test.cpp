@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "general_edit.h"
 #include "prefs/locked_file.h"
 #include "prefs/preference_file.h"
 #include "support/temp_files.h"
@@ -14,13 +15,14 @@
 namespace glyphgrid {
 namespace {
 
+using testing::kGeneral;
 using testing::readBytes;
 using testing::TempDir;
 using testing::writeBytes;
+using testing::writeGeneral;
 namespace fs = std::filesystem;
 
 const std::string kOriginal = "[general]\nencoding=2\n";
-const std::string kRewritten = "\xEF\xBB\xBF\r\n[general]\r\nencoding = 1\r\n";
 
 // Another program's handle on the file, closed at scope exit.
 class Holder {
@@ -136,10 +138,9 @@ TEST(PreferenceFileWin32AccessTest, WidePathRoundTrips) {
     const auto path = dir / fs::path(L"\u0416\u042F.ini");
     PreferenceFile prefs;
     ASSERT_TRUE(prefs.create(path));
-    prefs.selectGroup("general");
-    prefs.writeInt("encoding", 1);
+    writeGeneral(prefs);
     prefs.close();
-    EXPECT_EQ(readBytes(path), kRewritten);
+    EXPECT_EQ(readBytes(path), kGeneral);
 }
 
 std::set<std::wstring> namesIn(const fs::path& dir) {
@@ -158,10 +159,9 @@ TEST(PreferenceFileWin32SaveTest, ReplacesTheFileKeepingItsAttributes) {
     ASSERT_TRUE(::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
     PreferenceFile prefs;
     ASSERT_TRUE(prefs.open(path));
-    prefs.selectGroup("general");
-    prefs.writeInt("encoding", 1);
+    writeGeneral(prefs);
     EXPECT_TRUE(prefs.close()) << prefs.lastError().message();
-    EXPECT_EQ(readBytes(path), kRewritten);
+    EXPECT_EQ(readBytes(path), kGeneral);
     EXPECT_NE(::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
     EXPECT_EQ(namesIn(dir.path()), std::set<std::wstring>{L"p.ini"});
 }
@@ -176,8 +176,7 @@ TEST(PreferenceFileWin32SaveTest, FailedSaveLeavesTheOldFile) {
     ASSERT_TRUE(reader.isOpen());
     PreferenceFile prefs;
     ASSERT_TRUE(prefs.open(path));
-    prefs.selectGroup("general");
-    prefs.writeInt("encoding", 1);
+    writeGeneral(prefs);
     EXPECT_FALSE(prefs.close());
     EXPECT_FALSE(prefs.lastError().message().empty());
     reader.close();

@@ -168,6 +168,18 @@ std::set<std::string> namesIn(const fs::path& dir) {
     return names;
 }
 
+// Writes kOld at path and opens it with the edit whose save is kNew.
+bool openEdited(PreferenceFile& prefs, const fs::path& path) {
+    writeBytes(path, kOld);
+    if (!prefs.open(path)) {
+        return false;
+    }
+    prefs.selectGroup("general");
+    prefs.writeInt("encoding", 1);
+    prefs.writeInt("hexnum", 0);
+    return true;
+}
+
 bool contains(const std::vector<std::string>& log, const std::string& name) {
     return std::find(log.begin(), log.end(), name) != log.end();
 }
@@ -187,12 +199,8 @@ TEST(PreferenceFileFaultTest, EachStepOfTheSaveFailsCleanly) {
             SCOPED_TRACE("failing call " + std::to_string(failAt));
             TempDir dir;
             auto path = dir / "glgr.ini";
-            writeBytes(path, kOld);
             PreferenceFile prefs;
-            ASSERT_TRUE(prefs.open(path));
-            prefs.selectGroup("general");
-            prefs.writeInt("encoding", 1);
-            prefs.writeInt("hexnum", 0);
+            ASSERT_TRUE(openEdited(prefs, path));
             arm(failAt);
             if (save.inPlace) {
                 faults.mkostempError = EACCES;
@@ -238,12 +246,8 @@ TEST(PreferenceFileFaultTest, ShortAndInterruptedWritesSaveEverything) {
     for (bool inPlace : {false, true}) {
         TempDir dir;
         auto path = dir / "glgr.ini";
-        writeBytes(path, kOld);
         PreferenceFile prefs;
-        ASSERT_TRUE(prefs.open(path));
-        prefs.selectGroup("general");
-        prefs.writeInt("encoding", 1);
-        prefs.writeInt("hexnum", 0);
+        ASSERT_TRUE(openEdited(prefs, path));
         arm(-1);
         faults.writeChunk = 3;
         faults.interruptFirstWrite = true;
