@@ -29,7 +29,8 @@ struct PreferenceLine {
 // failures are results.
 class PreferenceFile {
   public:
-    enum Option : std::uint32_t { CompactEquals = 1, GroupSpacing = 2 };
+    using Option = PreferenceOption;
+    using enum PreferenceOption;
 
     PreferenceFile();
     ~PreferenceFile();  // closes as close() does

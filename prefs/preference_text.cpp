@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <limits>
 
-#include "prefs/preference_file.h"
-
 namespace glyphgrid {
 namespace {
 
@@ -84,8 +82,8 @@ std::string latin1ToUtf8(std::string_view bytes) {
 
 TextBuilder::TextBuilder(std::string& out, bool utf8Header, std::uint32_t options)
     : out_(out),
-      equals_((options & PreferenceFile::CompactEquals) ? "=" : " = "),
-      spacing_((options & PreferenceFile::GroupSpacing) != 0) {
+      equals_((options & CompactEquals) ? "=" : " = "),
+      spacing_((options & GroupSpacing) != 0) {
     if (utf8Header) {
         out_.append(kMark).append(kLineEnd);
     }

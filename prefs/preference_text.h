@@ -11,6 +11,10 @@ namespace glyphgrid {
 
 enum class EntryKind : std::uint8_t { Group, Comment, Key };
 
+// How the text is written, as bits: key lines as name "=" value without the two spaces, and an
+// empty line before every group line but the first. PreferenceFile takes them as its own.
+enum PreferenceOption : std::uint32_t { CompactEquals = 1, GroupSpacing = 2 };
+
 // Bytes [offset, offset + size) of a text that a store keeps its lines in.
 struct TextSpan {
     std::uint32_t offset = 0;
