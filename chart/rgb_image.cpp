@@ -337,12 +337,19 @@ void DrawingPass::trackedBlackOnWhiteRow(int x, int y, int w, const std::uint8_t
         std::memcpy(p, kWhiteBytes, 16);
         std::memcpy(p + 16, tail, 32);
     }
-    // White after the cells, as the strip beside the chart is.
-    const int rest = x + cells * kCellPixels;
+    // White after the cells: whole blocks in words here, as noteWrite() would set up a pattern
+    // first for every row.
+    int rest = x + cells * kCellPixels;
+    std::uint8_t* restBytes = p;
+    for (; rest + RgbImage::kBlockPixels <= x + w; rest += RgbImage::kBlockPixels, p += 24) {
+        if (!same24(p, kWhiteBytes)) {
+            image_.markChanged(y, rest / RgbImage::kBlockPixels);
+        }
+    }
     if (rest < x + w) {
         image_.noteWrite(y, rest, x + w - 1, nullptr, kWhiteBytes);
     }
-    whiteBytes(p, static_cast<std::size_t>(w - cells * kCellPixels) * 3);
+    whiteBytes(restBytes, static_cast<std::size_t>(w - cells * kCellPixels) * 3);
 }
 
 void DrawingPass::noteCellRow(int x, int y, int w, const std::uint8_t* bits, int cells) {
