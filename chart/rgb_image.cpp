@@ -136,25 +136,33 @@ void RgbImage::trackChanges() {
     saved_.reserve(kSavedBlocks);
 }
 
-bool RgbImage::changed(int y, int block) const {
-    const std::size_t word = static_cast<std::size_t>(y) * static_cast<std::size_t>(maskWords_) +
-                             static_cast<std::size_t>(block / 64);
-    return (changes_[word] >> (block % 64) & 1) != 0;
+std::uint64_t& RgbImage::maskWord(int y, int block) {
+    return changes_[static_cast<std::size_t>(y) * static_cast<std::size_t>(maskWords_) +
+                    static_cast<std::size_t>(block / 64)];
+}
+
+std::uint8_t* RgbImage::blockBytes(int y, int block) {
+    return bytes_.data() + static_cast<std::size_t>(y) * bytesPerLine() +
+           static_cast<std::size_t>(block) * kBlockPixels * 3;
+}
+
+std::size_t RgbImage::blockSize(int block) const {
+    return static_cast<std::size_t>(std::min(kBlockPixels, width_ - block * kBlockPixels)) * 3;
 }
 
 void RgbImage::markChanged(int y, int block) {
+    std::uint64_t& mask = maskWord(y, block);
+    const std::uint64_t bit = std::uint64_t{1} << (block % 64);
+    if ((mask & bit) != 0) {
+        return;
+    }
     if (saved_.size() < kSavedBlocks) {
         SavedBlock& saved = saved_.emplace_back();
         saved.y = y;
         saved.block = block;
-        const int pixels = std::min(kBlockPixels, width_ - block * kBlockPixels);
-        std::memcpy(saved.bytes,
-                    bytes_.data() + static_cast<std::size_t>(y) * bytesPerLine() +
-                        static_cast<std::size_t>(block) * kBlockPixels * 3,
-                    static_cast<std::size_t>(pixels) * 3);
+        std::memcpy(saved.bytes, blockBytes(y, block), blockSize(block));
     }
-    changes_[static_cast<std::size_t>(y) * static_cast<std::size_t>(maskWords_) +
-             static_cast<std::size_t>(block / 64)] |= std::uint64_t{1} << (block % 64);
+    mask |= bit;
 }
 
 void RgbImage::noteWrite(int y, int x0, int x1, const std::uint8_t* incoming,
@@ -176,7 +184,7 @@ void RgbImage::noteWrite(int y, int x0, int x1, const std::uint8_t* incoming,
         const std::size_t count = static_cast<std::size_t>(to - from + 1) * 3;
         const bool differs =
             count == sizeof pattern ? !same24(now, next) : !std::equal(now, now + count, next);
-        if (differs && !changed(y, block)) {
+        if (differs) {
             markChanged(y, block);
         }
     }
@@ -184,14 +192,9 @@ void RgbImage::noteWrite(int y, int x0, int x1, const std::uint8_t* incoming,
 
 void RgbImage::settleChanges() {
     for (const SavedBlock& saved : saved_) {
-        const int pixels = std::min(kBlockPixels, width_ - saved.block * kBlockPixels);
-        const std::uint8_t* now = bytes_.data() +
-                                  static_cast<std::size_t>(saved.y) * bytesPerLine() +
-                                  static_cast<std::size_t>(saved.block) * kBlockPixels * 3;
-        if (std::memcmp(now, saved.bytes, static_cast<std::size_t>(pixels) * 3) == 0) {
-            changes_[static_cast<std::size_t>(saved.y) * static_cast<std::size_t>(maskWords_) +
-                     static_cast<std::size_t>(saved.block / 64)] &=
-                ~(std::uint64_t{1} << (saved.block % 64));
+        if (std::memcmp(blockBytes(saved.y, saved.block), saved.bytes, blockSize(saved.block)) ==
+            0) {
+            maskWord(saved.y, saved.block) &= ~(std::uint64_t{1} << (saved.block % 64));
         }
     }
 }
@@ -325,22 +328,22 @@ void DrawingPass::trackedBlackOnWhiteRow(int x, int y, int w, const std::uint8_t
         const std::uint8_t* tail = kAlignedTail[bits[c * 16]].data();
         const bool leftSame = (word(p) & word(p + 8) & word(p + 16)) == ~std::uint64_t{0};
         const bool rightSame = same24(p + 24, tail + 8);
-        if (!leftSame && !image_.changed(y, firstBlock + 2 * c)) {
+        if (!leftSame) {
             image_.markChanged(y, firstBlock + 2 * c);
         }
-        if (!rightSame && !image_.changed(y, firstBlock + 2 * c + 1)) {
+        if (!rightSame) {
             image_.markChanged(y, firstBlock + 2 * c + 1);
         }
         std::memcpy(p, kWhiteBytes, 16);
         std::memcpy(p + 16, tail, 32);
     }
-    // White after the cells: whole blocks in words, as the strip beside the chart is.
+    // White after the cells: whole blocks in words here, as noteWrite() would set up a pattern
+    // first for every row.
     int rest = x + cells * kCellPixels;
     std::uint8_t* restBytes = p;
     for (; rest + RgbImage::kBlockPixels <= x + w; rest += RgbImage::kBlockPixels, p += 24) {
-        const int block = rest / RgbImage::kBlockPixels;
-        if (!same24(p, kWhiteBytes) && !image_.changed(y, block)) {
-            image_.markChanged(y, block);
+        if (!same24(p, kWhiteBytes)) {
+            image_.markChanged(y, rest / RgbImage::kBlockPixels);
         }
     }
     if (rest < x + w) {
@@ -350,34 +353,10 @@ void DrawingPass::trackedBlackOnWhiteRow(int x, int y, int w, const std::uint8_t
 }
 
 void DrawingPass::noteCellRow(int x, int y, int w, const std::uint8_t* bits, int cells) {
-    const std::uint8_t* row =
-        image_.bytes_.data() + static_cast<std::size_t>(y) * image_.bytesPerLine();
-    const auto note = [&](int block) {
-        if (!image_.changed(y, block)) {
-            image_.markChanged(y, block);
-        }
-    };
     for (int c = 0; c < cells; ++c) {
         const int left = x + c * kCellPixels;
-        const std::uint8_t* glyph = kShiftedTail[bits[c * 16]].data();
-        if (left % RgbImage::kBlockPixels != 0) {
-            image_.noteWrite(y, left, left + 7, kWhiteBytes, nullptr);
-            image_.noteWrite(y, left + 8, left + 15, glyph, nullptr);
-            continue;
-        }
-        // Each half of the cell is one block, compared in words; most cells are as they were.
-        const std::uint8_t* now = row + static_cast<std::size_t>(left) * 3;
-        const bool leftSame = (word(now) & word(now + 8) & word(now + 16)) == ~std::uint64_t{0};
-        const bool rightSame = same24(now + 24, glyph);
-        if (leftSame && rightSame) {
-            continue;
-        }
-        if (!leftSame) {
-            note(left / RgbImage::kBlockPixels);
-        }
-        if (!rightSame) {
-            note(left / RgbImage::kBlockPixels + 1);
-        }
+        image_.noteWrite(y, left, left + 7, kWhiteBytes, nullptr);
+        image_.noteWrite(y, left + 8, left + 15, kShiftedTail[bits[c * 16]].data(), nullptr);
     }
     const int rest = x + cells * kCellPixels;
     if (rest < x + w) {

@@ -58,11 +58,15 @@ class RgbImage {
         std::uint8_t bytes[kBlockPixels * 3];
     };
 
-    bool changed(int y, int block) const;
+    std::uint64_t& maskWord(int y, int block);
+    std::uint8_t* blockBytes(int y, int block);
+    // Bytes in the block: fewer in a last block cut by the image's edge.
+    std::size_t blockSize(int block) const;
     // Before pixels x0..x1 of row y are overwritten with incoming (3 bytes each), or with
     // color if incoming is null: marks the blocks whose bytes that changes, keeping their old
     // bytes while there is room.
     void noteWrite(int y, int x0, int x1, const std::uint8_t* incoming, const std::uint8_t* color);
+    // Marks the block, keeping its old bytes while there is room, unless it is marked already.
     void markChanged(int y, int block);
     // Unmarks blocks whose bytes are back to what they were.
     void settleChanges();
@@ -118,7 +122,8 @@ class DrawingPass {
 
   private:
     void fill(int x, int y, int w, int h, Rgb color);
-    // Notes, for a tracking image, what cellBand() is about to write into row y.
+    // Notes, for a tracking image, what cellBand() is about to write into row y; x is off a
+    // block boundary.
     void noteCellRow(int x, int y, int w, const std::uint8_t* bits, int cells);
     // Writes a cellBand() row in black on white into a tracking image, noting what changes;
     // x must be on a block boundary.

@@ -96,6 +96,13 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
           // White, as the image is when created.
           bgr_(static_cast<std::size_t>(rowBytes(width)) * static_cast<std::size_t>(height), 0xFF) {
         image_.trackChanges();
+        // A negative height keeps the rows top first, as the image holds them.
+        info_.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info_.bmiHeader.biWidth = image_.width();
+        info_.bmiHeader.biHeight = -image_.height();
+        info_.bmiHeader.biPlanes = 1;
+        info_.bmiHeader.biBitCount = 24;
+        info_.bmiHeader.biCompression = BI_RGB;
     }
     ~CanvasWindow() override {
         if (hwnd_ != nullptr) {
@@ -268,31 +275,22 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
         }
     }
 
-    // Puts rect of bgr_ on screen. A negative height keeps the rows top first, as the image
-    // holds them.
+    // Puts rect of bgr_ on screen.
     void show(HDC dc, const RgbImage::Rect& rect) {
-        const int width = image_.width();
         const int height = image_.height();
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 24;
-        info.bmiHeader.biCompression = BI_RGB;
         if (scale_ == 1) {
             // For a top-down DIB the scan lines count from the top, the source y from the
             // bottom of the lines given: all lines, and the rectangle's own place in them.
             ::SetDIBitsToDevice(dc, rect.x, rect.y, static_cast<DWORD>(rect.width),
                                 static_cast<DWORD>(rect.height), rect.x,
                                 height - rect.y - rect.height, 0, static_cast<UINT>(height),
-                                bgr_.data(), &info, DIB_RGB_COLORS);
+                                bgr_.data(), &info_, DIB_RGB_COLORS);
         } else {
             // COLORONCOLOR drops pixels instead of blending them: each becomes a crisp block.
             const int oldMode = ::SetStretchBltMode(dc, COLORONCOLOR);
             ::StretchDIBits(dc, rect.x * scale_, rect.y * scale_, rect.width * scale_,
                             rect.height * scale_, rect.x, height - rect.y - rect.height, rect.width,
-                            rect.height, bgr_.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+                            rect.height, bgr_.data(), &info_, DIB_RGB_COLORS, SRCCOPY);
             ::SetStretchBltMode(dc, oldMode);
         }
     }
@@ -302,6 +300,7 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
     int scale_;
     RgbImage image_;
     std::vector<std::uint8_t> bgr_;
+    BITMAPINFO info_{};  // describes bgr_
     HWND hwnd_ = nullptr;
     bool inside_ = false;
     LPARAM lastMove_ = 0;
