@@ -6,74 +6,25 @@
 #include <QFile>
 #include <QImage>
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "glyphs/glyph_tables.h"
+#include "chart/icon.h"
 
 namespace {
 
-using glyphgrid::CodePage;
-
-constexpr int kCell = 16;
-constexpr int kGlyphInset = 4;  // as in the chart: the outline sits 4 blank pixels off the glyph
-
-// One icon: a square of cells, each showing one Windows-1251 letter, one cell outlined in red.
-struct IconDesign {
-    int size;
-    std::vector<std::uint8_t> codes;  // row by row
-    int outlined;                     // index into codes
-};
-
-// Ж on its own; Ж Я / Ф Щ; three rows of three with Ж in the middle.
-const std::array<IconDesign, 3> kDesigns = {{
-    {16, {0xC6}, 0},
-    {32, {0xC6, 0xDF, 0xD4, 0xD9}, 0},
-    {48, {0xDF, 0xD4, 0xDE, 0xC1, 0xC6, 0xC4, 0xD9, 0xDD, 0xCB}, 4},
-}};
-
-QImage draw(const IconDesign& design) {
-    QImage image(design.size, design.size, QImage::Format_ARGB32);
-    image.fill(QColor(255, 255, 255));
-    const int columns = design.size / kCell;
-    for (int i = 0; i < static_cast<int>(design.codes.size()); ++i) {
-        const int left = (i % columns) * kCell;
-        const int top = (i / columns) * kCell;
-        for (int k = 0; k < glyphgrid::kGlyphHeight; ++k) {
-            const std::uint8_t row = glyphgrid::glyphRow(CodePage::Cp1251, design.codes[i], k);
-            for (int b = 0; b < glyphgrid::kGlyphWidth; ++b) {
-                if ((row & (0x80 >> b)) != 0) {
-                    image.setPixelColor(left + kGlyphInset + b, top + k, QColor(0, 0, 0));
-                }
-            }
-        }
-        if (i == design.outlined) {
-            for (int d = 0; d < kCell; ++d) {
-                for (const auto& [x, y] : {std::pair{left + d, top},
-                                           {left + d, top + kCell - 1},
-                                           {left, top + d},
-                                           {left + kCell - 1, top + d}}) {
-                    image.setPixelColor(x, y, QColor(255, 0, 0));
-                }
-            }
-        }
+QImage draw(int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    for (int y = 0; y < size; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+        glyphgrid::iconRow(size, y, std::span(row, static_cast<std::size_t>(size)));
     }
     return image;
 }
-
-// The larger sizes are a smaller design scaled by a whole number, so every pixel stays crisp.
-struct IconFile {
-    int design;  // index into kDesigns
-    int scale;
-};
-const std::array<IconFile, 6> kFiles = {{{0, 1}, {1, 1}, {2, 1}, {1, 2}, {1, 4}, {1, 8}}};
-// The scalable icon: the 32 px design, one unit square per pixel that is not background.
-constexpr int kScalableDesign = 1;
 
 QString fileName(const QString& dir, int size) {
     return QStringLiteral("%1/glyphgrid-%2.png").arg(dir).arg(size);
@@ -122,10 +73,9 @@ int main(int argc, char** argv) {
     }
     const QString dir = QString::fromLocal8Bit(argv[check ? 2 : 1]);
     int result = 0;
-    for (const IconFile& file : kFiles) {
-        const IconDesign& design = kDesigns[file.design];
-        const QImage icon = draw(design).scaled(design.size * file.scale, design.size * file.scale);
-        const QString path = fileName(dir, icon.width());
+    for (const int size : glyphgrid::kIconSizes) {
+        const QImage icon = draw(size);
+        const QString path = fileName(dir, size);
         if (check) {
             const QImage committed(path);
             if (committed.convertToFormat(QImage::Format_ARGB32) != icon) {
@@ -138,7 +88,7 @@ int main(int argc, char** argv) {
             result = 1;
         }
     }
-    const QByteArray svg = svgOf(draw(kDesigns[kScalableDesign]));
+    const QByteArray svg = svgOf(draw(glyphgrid::kScalableIconSize));
     const QString svgPath = dir + QStringLiteral("/glyphgrid.svg");
     if (check) {
         if (readFile(svgPath) != svg) {
