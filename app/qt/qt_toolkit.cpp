@@ -6,7 +6,6 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDir>
 #include <QIcon>
 #include <QImage>
 #include <QMenu>
@@ -25,6 +24,7 @@
 #include "app/qt/clipboard_keeper.h"
 #include "app/qt/display_check.h"
 #include "app/qt/x11_frame.h"
+#include "app/qt/x11_icon.h"
 
 namespace glyphgrid {
 
@@ -43,19 +43,6 @@ class NoCanvas final : public Canvas {
 };
 
 NoCanvas noCanvas;
-
-// The one place where the window gets its icon: the sizes the program carries as resources
-// (none in a build without them, such as the tests).
-void setWindowIcon(QWidget& window) {
-    QIcon icon;
-    const QDir resources(QStringLiteral(":/glyphgrid"));
-    for (const QString& name : resources.entryList({QStringLiteral("glyphgrid-*.png")})) {
-        icon.addFile(resources.filePath(name));
-    }
-    if (!icon.isNull()) {
-        window.setWindowIcon(icon);
-    }
-}
 
 }  // namespace
 
@@ -288,7 +275,6 @@ bool QtToolkit::openWindow(int window, std::string_view title, int clientWidth, 
     windowId_ = window;
     window_ = std::make_unique<MainWindow>([this](const ToolkitEvent& event) { queue(event); });
     window_->setWindowTitle(fromUtf8(title));
-    setWindowIcon(*window_);
     window_->setFixedSize(clientWidth, clientHeight);
     const QMargins frame = frame_.beforeShow(*window_);
     window_->centre(frame);
@@ -300,6 +286,7 @@ bool QtToolkit::openWindow(int window, std::string_view title, int clientWidth, 
         });
     }
     pointer_.watch(*window_);
+    setX11WindowIcon(*window_);
     window_->show();
     window_->raise();
     window_->activateWindow();

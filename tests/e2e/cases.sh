@@ -10,12 +10,20 @@ case_title() {
     start_x
     start_app
     expect_chart 1 0 0
-    # The program's icon rides on the window, in every size up to 128 px.
-    local icon size want=
-    for size in 16 32 48 64 128; do want+="Icon ($size x $size) "; done
-    icon=$(x xprop -id "$WIN" _NET_WM_ICON | { grep -o 'Icon ([0-9]* x [0-9]*)' || true; } |
-        sort -uV | tr '\n' ' ')
-    [ "$icon" = "$want" ] || fail "window icons: '$icon'"
+    # The program's icon rides on the window in every size up to 128 px, pixel for pixel the
+    # icons installed for the desktop: each size's width and height, then its ARGB words.
+    local got want size
+    got=$(x xprop -id "$WIN" -notype -f _NET_WM_ICON 32c ' $0+' _NET_WM_ICON |
+        sed 's/^_NET_WM_ICON *//' | tr -d ' ' | tr ',' '\n')
+    want=$(for size in 16 32 48 64 128; do
+        printf '%d\n%d\n' "$size" "$size"
+        convert "$ICONS/glyphgrid-$size.png" -depth 8 rgba:- | od -An -v -tu1 | awk '{
+            for (i = 1; i <= NF; i += 4)
+                printf "%.0f\n", (($(i + 3) * 256 + $i) * 256 + $(i + 1)) * 256 + $(i + 2)
+        }'
+    done)
+    [ "$got" = "$want" ] ||
+        fail "window icons differ from $ICONS: $(head -c 200 <<<"$got" | tr '\n' ' ')"
     # Desktops find the window's menu entry, and so its name and icon, by its class.
     local class
     class=$(sed -n 's/^StartupWMClass=//p' "$DESKTOP_ENTRY")

@@ -1,7 +1,7 @@
 # Sourced by the end-to-end cases. Gives each case its own X server and working directory, runs
 # the program under them, and ends every process it started however the case ends.
 # Needs GLYPHGRID (the program), SNAPSHOT (glyphgrid-snapshot) and SEND_CLOSE in the environment;
-# the About case also GLYPHGRID_VERSION, the title case DESKTOP_ENTRY, the clipboard_kept case
+# the About case also GLYPHGRID_VERSION, the title case DESKTOP_ENTRY and ICONS, the clipboard_kept case
 # KEEPER (glyphgrid-clipboard).
 set -euo pipefail
 : "${GLYPHGRID:?}" "${SNAPSHOT:?}" "${SEND_CLOSE:?}"
