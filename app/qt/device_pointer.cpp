@@ -8,8 +8,10 @@
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 #include "app/qt/x11_connection.h"
+#include "app/qt/xcb_replies.h"
 
 namespace glyphgrid {
 
@@ -35,8 +37,17 @@ void DevicePointer::watch(QWidget& window) {
     if (connection == nullptr) {
         return;
     }
-    const xcb_query_extension_reply_t* input = xcb_get_extension_data(connection, &xcb_input_id);
-    inputOpcode_ = input != nullptr && input->present ? input->major_opcode : 0;
+    // The reply is read at the first extension event, long after it has come: no round trip
+    // at start-up, and no library of the extension's just for its name.
+    const std::string_view name = "XInputExtension";
+    if (connection_ != nullptr && !inputOpcode_) {
+        xcb_discard_reply(connection_, inputQuery_);
+    }
+    connection_ = connection;
+    inputQuery_ =
+        xcb_query_extension(connection, static_cast<std::uint16_t>(name.size()), name.data())
+            .sequence;
+    inputOpcode_.reset();
     window_ = static_cast<std::uint32_t>(window.winId());
     seen_.clear();
     QCoreApplication::instance()->removeNativeEventFilter(this);
@@ -66,7 +77,7 @@ bool DevicePointer::nativeEventFilter(const QByteArray& eventType, void* message
         }
         case XCB_GE_GENERIC: {
             const auto* generic = static_cast<const xcb_ge_generic_event_t*>(message);
-            if (inputOpcode_ == 0 || generic->extension != inputOpcode_) {
+            if (generic->extension != inputOpcode()) {
                 break;
             }
             if (generic->event_type == XCB_INPUT_MOTION ||
@@ -86,6 +97,15 @@ bool DevicePointer::nativeEventFilter(const QByteArray& eventType, void* message
             break;
     }
     return false;
+}
+
+std::uint8_t DevicePointer::inputOpcode() {
+    if (!inputOpcode_) {
+        xcb::Reply<xcb_query_extension_reply_t> reply(
+            xcb_query_extension_reply(connection_, {inputQuery_}, nullptr));
+        inputOpcode_ = reply != nullptr && reply->present ? reply->major_opcode : 0;
+    }
+    return *inputOpcode_;
 }
 
 void DevicePointer::record(std::uint32_t window, std::uint32_t time, int x, int y) {

@@ -7,9 +7,11 @@
 #include <QPoint>
 #include <cstdint>
 #include <deque>
+#include <optional>
 
 class QMouseEvent;
 class QWidget;
+struct xcb_connection_t;
 
 namespace glyphgrid {
 
@@ -42,11 +44,15 @@ class DevicePointer final : public QAbstractNativeEventFilter {
     };
     void record(std::uint32_t window, std::uint32_t time, int x, int y);
     void cross(std::uint32_t window, bool enter, std::uint8_t detail);
+    // The X Input extension's major opcode, 0 without the extension.
+    std::uint8_t inputOpcode();
 
     std::uint32_t window_ = 0;
-    bool inWindow_ = false;         // between the window's enter and leave events
-    std::uint8_t inputOpcode_ = 0;  // the X Input extension's events, 0 without it
-    std::deque<Seen> seen_;         // oldest first; Qt delivers a few at a time
+    bool inWindow_ = false;  // between the window's enter and leave events
+    xcb_connection_t* connection_ = nullptr;
+    unsigned int inputQuery_ = 0;              // the sequence of the extension's query
+    std::optional<std::uint8_t> inputOpcode_;  // once its reply has been read
+    std::deque<Seen> seen_;                    // oldest first; Qt delivers a few at a time
 };
 
 }  // namespace glyphgrid
