@@ -37,8 +37,8 @@ void DevicePointer::watch(QWidget& window) {
     if (connection == nullptr) {
         return;
     }
-    // The reply is read at the first extension event, long after it has come: no round trip
-    // at start-up, and no library of the extension's just for its name.
+    // Asked for by name and read at the first extension event, long after the reply has come:
+    // no round trip at start-up, and no need to load the extension's library for its name.
     const std::string_view name = "XInputExtension";
     if (connection_ != nullptr && !inputOpcode_) {
         xcb_discard_reply(connection_, inputQuery_);
