@@ -31,14 +31,13 @@ void closeFd(int fd) noexcept {
 }
 
 // O_NONBLOCK so that a FIFO in the file's place cannot hang the open; it has no effect on
-// regular files, the only kind accepted.
-int openRegular(const fs::path& path, int flags, int& error) noexcept {
+// regular files, the only kind accepted. st is the opened file's status.
+int openRegular(const fs::path& path, int flags, struct stat& st, int& error) noexcept {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) {
         error = errno;
         return -1;
     }
-    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         error = errno;
     } else if (!S_ISREG(st.st_mode)) {
@@ -59,18 +58,19 @@ bool lock(int fd, int operation) noexcept {
 }
 
 // A save replaces the file by rename, so a lock taken on what was opened just before may sit on
-// a file that no longer has the name. The lock counts only if the name still leads to it.
-bool stillNamed(int fd, const fs::path& path) noexcept {
-    struct stat held {};
+// a file that no longer has the name. The lock counts only if the name still leads to the file
+// held, whose status is held.
+bool stillNamed(const struct stat& held, const fs::path& path) noexcept {
     struct stat named {};
-    return ::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+    return ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
 }
 
 // Opens path with flags and takes an exclusive lock on the file that the name leads to.
 int openLocked(const fs::path& path, int flags, int& error) noexcept {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        int fd = openRegular(path, flags, error);
+        struct stat held {};
+        int fd = openRegular(path, flags, held, error);
         if (fd < 0) {
             return -1;
         }
@@ -79,7 +79,7 @@ int openLocked(const fs::path& path, int flags, int& error) noexcept {
             ::close(fd);
             return -1;
         }
-        if (stillNamed(fd, path)) {
+        if (stillNamed(held, path)) {
             return fd;
         }
         ::close(fd);  // replaced meanwhile: go for the new file
@@ -247,7 +247,8 @@ LockedFile LockedFile::openForUpdate(const fs::path& path) {
 
 LockedFile LockedFile::openForReading(const fs::path& path) {
     int error = 0;
-    int fd = openRegular(path, O_RDONLY, error);
+    struct stat st {};
+    int fd = openRegular(path, O_RDONLY, st, error);
     if (fd >= 0) {
         lock(fd, LOCK_SH);  // best effort: a holder for update leaves us reading unlocked
     }

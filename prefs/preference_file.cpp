@@ -72,11 +72,7 @@ bool PreferenceFile::load(LockedFile& file) {
     text_.assign(static_cast<std::size_t>(textSize), '\0');
     text_.resize(file.read(text_));
     if (!utf8Header_) {
-        // ASCII reads the same either way: no second copy of the text for it.
-        if (std::any_of(text_.begin(), text_.end(),
-                        [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
-            text_ = latin1ToUtf8(text_);
-        }
+        latin1ToUtf8(text_);
         utf8Header_ = true;
         if (text_.size() > kMaxText) {
             return false;
@@ -160,10 +156,10 @@ bool PreferenceFile::selectGroup(std::string_view name) {
 }
 
 std::optional<PreferenceFile::WalkedLine> PreferenceFile::findKey(
-    std::string_view key) const noexcept {
+    std::string_view key, LinePos* sectionEnd) const noexcept {
     std::optional<WalkedLine> found;
     bool groupLine = currentGroup_.has_value();
-    walk(currentGroup_.value_or(LinePos{}), [&](const WalkedLine& line) {
+    const LinePos stop = walk(currentGroup_.value_or(LinePos{}), [&](const WalkedLine& line) {
         if (std::exchange(groupLine, false)) {
             return false;
         }
@@ -172,15 +168,10 @@ std::optional<PreferenceFile::WalkedLine> PreferenceFile::findKey(
         }
         return found || line.kind == EntryKind::Group;
     });
+    if (sectionEnd != nullptr) {
+        *sectionEnd = stop;
+    }
     return found;
-}
-
-// Where a new key of the selected section goes: before the next group, or at the end.
-PreferenceFile::LinePos PreferenceFile::sectionEnd() const noexcept {
-    bool groupLine = currentGroup_.has_value();
-    return walk(currentGroup_.value_or(LinePos{}), [&](const WalkedLine& line) {
-        return !std::exchange(groupLine, false) && line.kind == EntryKind::Group;
-    });
 }
 
 std::int32_t PreferenceFile::readInt(std::string_view key, std::int32_t defaultValue) {
@@ -217,10 +208,11 @@ void PreferenceFile::writeInt(std::string_view key, std::int32_t value) {
             currentGroup_ = LinePos{pieces_.size() - 1, 0};
         }
         const Piece line{0, 0, append(name), append(number), EntryKind::Key, true};
-        if (auto found = findKey(name)) {
+        LinePos sectionEnd;
+        if (auto found = findKey(name, &sectionEnd)) {
             replaceLine(*found, line);
         } else {
-            insertBefore(sectionEnd(), line);
+            insertBefore(sectionEnd, line);
         }
         modified_ = true;
     } catch (const std::bad_alloc&) {

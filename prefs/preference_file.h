@@ -29,7 +29,6 @@ struct PreferenceLine {
 // failures are results.
 class PreferenceFile {
   public:
-    using Option = PreferenceOption;
     using enum PreferenceOption;
 
     PreferenceFile();
@@ -104,8 +103,10 @@ class PreferenceFile {
     LinePos walk(LinePos from, Visit&& visit) const;
     std::string_view nameOf(const WalkedLine& line) const noexcept;
     std::string_view valueOf(const WalkedLine& line) const noexcept;
-    std::optional<WalkedLine> findKey(std::string_view key) const noexcept;
-    LinePos sectionEnd() const noexcept;
+    // The key in the selected section; sectionEnd, if given, is set to where the search
+    // stopped, which without the key is where a new key of the section goes.
+    std::optional<WalkedLine> findKey(std::string_view key,
+                                      LinePos* sectionEnd = nullptr) const noexcept;
     // Only after reserving room: they must not reallocate.
     TextSpan append(std::string_view bytes) noexcept;
     void replaceLine(const WalkedLine& old, const Piece& line) noexcept;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace glyphgrid {
 namespace {
@@ -63,12 +64,15 @@ TextSpan valueOf(std::string_view text, const TextLine& line) noexcept {
     return spanOf(text, valueStart, lineEnd);
 }
 
-std::string latin1ToUtf8(std::string_view bytes) {
-    auto high = std::count_if(bytes.begin(), bytes.end(),
+void latin1ToUtf8(std::string& text) {
+    auto high = std::count_if(text.begin(), text.end(),
                               [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (high == 0) {
+        return;
+    }
     std::string out;
-    out.reserve(bytes.size() + static_cast<std::size_t>(high));
-    for (char c : bytes) {
+    out.reserve(text.size() + static_cast<std::size_t>(high));
+    for (char c : text) {
         auto b = static_cast<unsigned char>(c);
         if (b < 0x80) {
             out.push_back(c);
@@ -77,7 +81,7 @@ std::string latin1ToUtf8(std::string_view bytes) {
             out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
         }
     }
-    return out;
+    text = std::move(out);
 }
 
 TextBuilder::TextBuilder(std::string& out, bool utf8Header, std::uint32_t options)
@@ -106,16 +110,6 @@ void TextBuilder::add(EntryKind kind, std::string_view name, std::string_view va
             break;
     }
     out_.append(kLineEnd);
-}
-
-std::string buildText(std::string_view source, const std::vector<PreferenceEntry>& entries,
-                      bool utf8Header, std::uint32_t options) {
-    std::string text;
-    TextBuilder builder(text, utf8Header, options);
-    for (const auto& e : entries) {
-        builder.add(e.kind, textOf(source, e.name), textOf(source, e.value));
-    }
-    return text;
 }
 
 std::int32_t parseInt(std::string_view text) noexcept {

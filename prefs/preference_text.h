@@ -5,7 +5,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace glyphgrid {
 
@@ -19,13 +18,6 @@ enum PreferenceOption : std::uint32_t { CompactEquals = 1, GroupSpacing = 2 };
 struct TextSpan {
     std::uint32_t offset = 0;
     std::uint32_t size = 0;
-};
-
-// One non-blank line of a preference file; its texts are spans of some text.
-struct PreferenceEntry {
-    EntryKind kind = EntryKind::Key;
-    TextSpan name;   // group name, comment text or key name
-    TextSpan value;  // a key's value; empty for the other kinds
 };
 
 inline std::string_view textOf(std::string_view text, TextSpan span) noexcept {
@@ -105,8 +97,9 @@ inline std::optional<TextLine> parseLine(std::string_view text, std::uint32_t fr
 TextSpan nameOf(std::string_view text, const TextLine& line) noexcept;
 TextSpan valueOf(std::string_view text, const TextLine& line) noexcept;
 
-// Reads bytes as ISO-8859-1 and returns them as UTF-8. Throws std::bad_alloc.
-std::string latin1ToUtf8(std::string_view bytes);
+// Turns text read as ISO-8859-1 into UTF-8, in place; ASCII text is left as it is, without a
+// copy. Throws std::bad_alloc, leaving text as it was.
+void latin1ToUtf8(std::string& text);
 
 // Builds a file's text a line at a time: the UTF-8 mark and CR LF when utf8Header, then one
 // CR LF line per call, in the forms that the options of PreferenceFile choose.
@@ -122,10 +115,6 @@ class TextBuilder {
     bool spacing_;
     bool firstGroup_ = true;
 };
-
-// The whole file for entries that are spans of text. Throws std::bad_alloc.
-std::string buildText(std::string_view text, const std::vector<PreferenceEntry>& entries,
-                      bool utf8Header, std::uint32_t options);
 
 // The leading number of text as atoi reads it (0 without digits); digit strings beyond the
 // 32-bit range saturate to INT32_MIN / INT32_MAX.

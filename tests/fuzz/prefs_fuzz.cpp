@@ -106,18 +106,11 @@ struct Model {
 // The bytes that lines make in a file, with the same rules as a rewrite.
 std::string build(const std::vector<Line>& lines, bool header, std::uint32_t options) {
     std::string text;
-    std::vector<glyphgrid::PreferenceEntry> entries;
+    glyphgrid::TextBuilder builder(text, header, options);
     for (const auto& l : lines) {
-        glyphgrid::PreferenceEntry e{l.kind, {}, {}};
-        e.name = {static_cast<std::uint32_t>(text.size()),
-                  static_cast<std::uint32_t>(l.name.size())};
-        text += l.name;
-        e.value = {static_cast<std::uint32_t>(text.size()),
-                   static_cast<std::uint32_t>(l.value.size())};
-        text += l.value;
-        entries.push_back(e);
+        builder.add(l.kind, l.name, l.value);
     }
-    return glyphgrid::buildText(text, entries, header, options);
+    return text;
 }
 
 std::filesystem::path gPath;

@@ -16,6 +16,7 @@ namespace glyphgrid {
 namespace {
 
 using testing::kGeneral;
+using testing::namesIn;
 using testing::readBytes;
 using testing::TempDir;
 using testing::writeBytes;
@@ -143,14 +144,6 @@ TEST(PreferenceFileWin32AccessTest, WidePathRoundTrips) {
     EXPECT_EQ(readBytes(path), kGeneral);
 }
 
-std::set<std::wstring> namesIn(const fs::path& dir) {
-    std::set<std::wstring> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.insert(entry.path().filename().wstring());
-    }
-    return names;
-}
-
 // The save writes a new file beside the old one and renames it over, keeping the attributes.
 TEST(PreferenceFileWin32SaveTest, ReplacesTheFileKeepingItsAttributes) {
     TempDir dir;
@@ -163,7 +156,7 @@ TEST(PreferenceFileWin32SaveTest, ReplacesTheFileKeepingItsAttributes) {
     EXPECT_TRUE(prefs.close()) << prefs.lastError().message();
     EXPECT_EQ(readBytes(path), kGeneral);
     EXPECT_NE(::GetFileAttributesW(path.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::wstring>{L"p.ini"});
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"p.ini"});
 }
 
 // A reader that does not share deletion keeps the name from being renamed over: the save
@@ -181,7 +174,7 @@ TEST(PreferenceFileWin32SaveTest, FailedSaveLeavesTheOldFile) {
     EXPECT_FALSE(prefs.lastError().message().empty());
     reader.close();
     EXPECT_EQ(readBytes(path), kOriginal);
-    EXPECT_EQ(namesIn(dir.path()), std::set<std::wstring>{L"p.ini"});
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"p.ini"});
 }
 
 // After the replace the handle holds the new file as it held the old one.

@@ -142,6 +142,7 @@ int __wrap_posix_fallocate(int fd, off_t offset, off_t size) {
 namespace glyphgrid {
 namespace {
 
+using testing::namesIn;
 using testing::readBytes;
 using testing::TempDir;
 using testing::writeBytes;
@@ -158,14 +159,6 @@ void arm(int failAt) {
 }
 void disarm() {
     faults.armed = false;
-}
-
-std::set<std::string> namesIn(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
 }
 
 // Writes kOld at path and opens it with the edit whose save is kNew.

@@ -25,6 +25,7 @@
 namespace glyphgrid {
 namespace {
 
+using testing::namesIn;
 using testing::readBytes;
 using testing::TempDir;
 using testing::writeBytes;
@@ -42,14 +43,6 @@ bool saveEncodingOne(const fs::path& path) {
     prefs.selectGroup("general");
     prefs.writeInt("encoding", 1);
     return prefs.close();
-}
-
-std::set<std::string> namesIn(const fs::path& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(dir)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
 }
 
 ino_t inodeOf(const fs::path& path) {
