@@ -101,9 +101,7 @@ case_menu() {
     expect_chart 0 0 0
 
     press_escape
-    [ "$APP_RC" = 0 ] || fail "exit status $APP_RC"
-    [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 0 0)" ] ||
-        fail "glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
+    expect_saved Escape 0 0
 
     start_app
     expect_chart 0 0 0
@@ -181,11 +179,7 @@ case_exit() {
             x "$SEND_CLOSE" "$WIN" || fail "could not send the close request"
             wait_exit "the close request, from '$before'"
         fi
-        [ "$APP_RC" = 0 ] || fail "$how: exit status $APP_RC"
-        local want
-        want=$(settings_hex $saved)
-        [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$want" ] ||
-            fail "$how from '$before': glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini"), not $want"
+        expect_saved "$how from '$before'" $saved
     done
 }
 
@@ -233,9 +227,7 @@ case_signals() {
         fi
         kill -"$signal" "$APP_PID"
         wait_exit "SIG$signal"
-        [ "$APP_RC" = 0 ] || fail "SIG$signal: exit status $APP_RC"
-        [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 2 0)" ] ||
-            fail "SIG$signal: glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
+        expect_saved "SIG$signal" 2 0
     done
 }
 
@@ -365,9 +357,7 @@ case_wm_close() {
             x xdotool windowactivate --sync "$WIN" key alt+F4
         fi
         wait_exit "$how"
-        [ "$APP_RC" = 0 ] || fail "$how: exit status $APP_RC"
-        [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 0 0)" ] ||
-            fail "$how: glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
+        expect_saved "$how" 0 0
     done
 }
 
@@ -387,9 +377,7 @@ case_wayland() {
     kill -0 "$APP_PID" 2>/dev/null || fail "the program ended at start"
     kill -TERM "$APP_PID"
     wait_exit SIGTERM
-    [ "$APP_RC" = 0 ] || fail "exit status $APP_RC"
-    [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 2 1)" ] ||
-        fail "glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
+    expect_saved SIGTERM 2 1
 }
 
 # Without a display to reach, the cause goes to stderr on one line and the status is 1.

@@ -257,6 +257,15 @@ file_hex() { od -An -tx1 "$1" | tr -d ' \n'; }
 # crlf_hex LINE...: the hex of the lines, each ended by CR LF.
 crlf_hex() { printf '%s\r\n' "$@" | od -An -tx1 | tr -d ' \n'; }
 settings_hex() { echo "efbbbf0d0a$(crlf_hex "[general]" "encoding = $1" "hexnum = $2")"; }
+# expect_saved WHAT ENCODING HEXNUM: the program ended with status 0 and saved exactly that
+# page in glgr.ini; WHAT names the ending in a failure.
+expect_saved() {
+    [ "$APP_RC" = 0 ] || fail "$1: exit status $APP_RC"
+    local want got
+    want=$(settings_hex "$2" "$3")
+    got=$(file_hex "$RUN_DIR/glgr.ini")
+    [ "$got" = "$want" ] || fail "$1: glgr.ini holds $got, not $want"
+}
 
 # check_moves: from the start-up chart of page 1, moves inside a cell, across cells, onto the
 # strip and back; after every move the window shows exactly the chart that the snapshot tool

@@ -102,9 +102,7 @@ case_menu() {
     expect_chart 2 0 0
 
     press_escape
-    [ "$APP_RC" = 0 ] || fail "exit status $APP_RC"
-    [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 2 0)" ] ||
-        fail "glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
+    expect_saved Escape 2 0
 
     start_app
     expect_chart 2 0 0
@@ -164,11 +162,7 @@ case_exit() {
             close_request
             wait_exit "the close request, from '$before'"
         fi
-        [ "$APP_RC" = 0 ] || fail "$how: exit status $APP_RC"
-        local want
-        want=$(settings_hex $saved)
-        [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$want" ] ||
-            fail "$how from '$before': glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini"), not $want"
+        expect_saved "$how from '$before'" $saved
     done
 }
 
