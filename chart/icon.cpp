@@ -1,7 +1,6 @@
 #include "chart/icon.h"
 
 #include <algorithm>
-#include <vector>
 
 #include "chart/chart_renderer.h"
 #include "glyphs/glyph_tables.h"
@@ -19,12 +18,12 @@ constexpr int kGlyphInset = kChartMargin / 2;
 // A square of cells, row by row, each showing one letter, one of them outlined.
 struct Design {
     int size;
-    std::vector<std::uint8_t> codes;
-    std::size_t outlined;  // index into codes
+    std::array<std::uint8_t, 9> codes;  // as many as the square has cells
+    std::size_t outlined;               // index into codes
 };
 
 // Ж on its own; Ж Я / Ф Щ; three rows of three with Ж in the middle.
-const std::array<Design, 3> kDesigns = {{
+constexpr std::array<Design, 3> kDesigns = {{
     {16, {0xC6}, 0},
     {32, {0xC6, 0xDF, 0xD4, 0xD9}, 0},
     {48, {0xDF, 0xD4, 0xDE, 0xC1, 0xC6, 0xC4, 0xD9, 0xDD, 0xCB}, 4},

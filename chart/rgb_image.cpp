@@ -166,15 +166,8 @@ void RgbImage::markChanged(int y, int block) {
 }
 
 void RgbImage::noteWrite(int y, int x0, int x1, const std::uint8_t* incoming,
-                         const std::uint8_t* color) {
+                         const std::uint8_t* pattern) {
     const std::uint8_t* row = bytes_.data() + static_cast<std::size_t>(y) * bytesPerLine();
-    // A colour as the bytes of a block, so that whole blocks compare in words.
-    std::uint8_t pattern[kBlockPixels * 3];
-    if (incoming == nullptr) {
-        for (int i = 0; i < kBlockPixels; ++i) {
-            std::memcpy(pattern + 3 * i, color, 3);
-        }
-    }
     for (int block = x0 / kBlockPixels; block <= x1 / kBlockPixels; ++block) {
         const int from = std::max(x0, block * kBlockPixels);
         const int to = std::min(x1, block * kBlockPixels + kBlockPixels - 1);
@@ -183,7 +176,7 @@ void RgbImage::noteWrite(int y, int x0, int x1, const std::uint8_t* incoming,
             incoming != nullptr ? incoming + static_cast<std::size_t>(from - x0) * 3 : pattern;
         const std::size_t count = static_cast<std::size_t>(to - from + 1) * 3;
         const bool differs =
-            count == sizeof pattern ? !same24(now, next) : !std::equal(now, now + count, next);
+            count == kBlockPixels * 3 ? !same24(now, next) : !std::equal(now, now + count, next);
         if (differs) {
             markChanged(y, block);
         }
@@ -337,19 +330,11 @@ void DrawingPass::trackedBlackOnWhiteRow(int x, int y, int w, const std::uint8_t
         std::memcpy(p, kWhiteBytes, 16);
         std::memcpy(p + 16, tail, 32);
     }
-    // White after the cells: whole blocks in words here, as noteWrite() would set up a pattern
-    // first for every row.
-    int rest = x + cells * kCellPixels;
-    std::uint8_t* restBytes = p;
-    for (; rest + RgbImage::kBlockPixels <= x + w; rest += RgbImage::kBlockPixels, p += 24) {
-        if (!same24(p, kWhiteBytes)) {
-            image_.markChanged(y, rest / RgbImage::kBlockPixels);
-        }
-    }
+    const int rest = x + cells * kCellPixels;
     if (rest < x + w) {
         image_.noteWrite(y, rest, x + w - 1, nullptr, kWhiteBytes);
     }
-    whiteBytes(restBytes, static_cast<std::size_t>(w - cells * kCellPixels) * 3);
+    whiteBytes(p, static_cast<std::size_t>(w - cells * kCellPixels) * 3);
 }
 
 void DrawingPass::noteCellRow(int x, int y, int w, const std::uint8_t* bits, int cells) {
@@ -380,9 +365,14 @@ void DrawingPass::fill(int x, int y, int w, int h, Rgb color) {
                                  static_cast<std::uint8_t>(color >> 8),
                                  static_cast<std::uint8_t>(color >> 16)};
     if (image_.tracking_) {
+        // The colour as the bytes of a block, so that whole blocks compare in words.
+        std::uint8_t pattern[RgbImage::kBlockPixels * 3];
+        for (int i = 0; i < RgbImage::kBlockPixels; ++i) {
+            std::memcpy(pattern + 3 * i, rgb, 3);
+        }
         for (long long row = top; row < bottom; ++row) {
             image_.noteWrite(static_cast<int>(row), static_cast<int>(left),
-                             static_cast<int>(right - 1), nullptr, rgb);
+                             static_cast<int>(right - 1), nullptr, pattern);
         }
     }
     if (rgb[0] == rgb[1] && rgb[1] == rgb[2] && span == stride) {

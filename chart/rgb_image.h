@@ -62,10 +62,11 @@ class RgbImage {
     std::uint8_t* blockBytes(int y, int block);
     // Bytes in the block: fewer in a last block cut by the image's edge.
     std::size_t blockSize(int block) const;
-    // Before pixels x0..x1 of row y are overwritten with incoming (3 bytes each), or with
-    // color if incoming is null: marks the blocks whose bytes that changes, keeping their old
-    // bytes while there is room.
-    void noteWrite(int y, int x0, int x1, const std::uint8_t* incoming, const std::uint8_t* color);
+    // Before pixels x0..x1 of row y are overwritten with incoming (3 bytes each), or, if
+    // incoming is null, with one colour, given as the bytes of a whole block of it: marks the
+    // blocks whose bytes that changes, keeping their old bytes while there is room.
+    void noteWrite(int y, int x0, int x1, const std::uint8_t* incoming,
+                   const std::uint8_t* pattern);
     // Marks the block, keeping its old bytes while there is room, unless it is marked already.
     void markChanged(int y, int block);
     // Unmarks blocks whose bytes are back to what they were.
