@@ -20,6 +20,12 @@ struct ToolkitEvent {
     PointerPos pointer;  // canvas events: where the system message put the cursor
 };
 
+// The events a binding queues: the close request, a menu item chosen, and an event of the
+// canvas with that number at a position in its pixels.
+ToolkitEvent closeRequest();
+ToolkitEvent menuChoice(std::int32_t id);
+ToolkitEvent canvasEvent(std::int32_t canvas, std::int32_t type, PointerPos pointer);
+
 class QueuedToolkit : public Toolkit {
   public:
     // A queued event, oldest first; with none queued, the code handleSystemMessage() returns.
@@ -37,6 +43,9 @@ class QueuedToolkit : public Toolkit {
     void queue(const ToolkitEvent& event) { queue_.push_back(event); }
     // Events of this canvas carry their pointer position; set when the canvas is created.
     void setPointerCanvas(int canvas) { pointerCanvas_ = canvas; }
+    int pointerCanvas() const { return pointerCanvas_; }
+    // A canvas whose every pass fails, for numbers that name no canvas.
+    static Canvas& noCanvas();
     // Forgets every queued event and the current one, as at release.
     void clearEvents();
 

@@ -45,8 +45,9 @@ class RgbImage {
     // The same changes as rectangles of whole blocks, clipped to the image, top first: in a
     // row, changed blocks less than gap pixels apart make one span, and rows with the same
     // spans one above the other make one rectangle. More than maxRects come back as their
-    // bounding box. Empty when nothing changed.
-    std::vector<Rect> takeChangedRects(int gap, std::size_t maxRects);
+    // bounding box. Empty when nothing changed. The defaults suit a screen update: a cell
+    // outline's two sides go as one rectangle rather than two columns.
+    std::vector<Rect> takeChangedRects(int gap = 16, std::size_t maxRects = 32);
 
   private:
     friend class DrawingPass;

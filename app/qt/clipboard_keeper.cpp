@@ -23,7 +23,6 @@ namespace glyphgrid {
 
 namespace {
 
-using xcb::atom;
 using xcb::selectionOwner;
 
 constexpr int kReadyWaitMs = 1000;
@@ -86,9 +85,9 @@ bool keepClipboardText(std::u16string_view text) {
     if (connection == nullptr) {
         return false;
     }
-    const xcb_window_t owner = selectionOwner(connection, atom(connection, "CLIPBOARD"));
-    if (!ownWindow(connection, owner) ||
-        selectionOwner(connection, atom(connection, "CLIPBOARD_MANAGER")) != XCB_WINDOW_NONE) {
+    const auto [clipboard, manager] = xcb::atoms(connection, {"CLIPBOARD", "CLIPBOARD_MANAGER"});
+    const xcb_window_t owner = selectionOwner(connection, clipboard);
+    if (!ownWindow(connection, owner) || selectionOwner(connection, manager) != XCB_WINDOW_NONE) {
         return false;  // nothing of ours to keep, or Qt hands it to the manager at exit
     }
     const std::string path = clipboardKeeperPath().string();

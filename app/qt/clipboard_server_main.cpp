@@ -47,17 +47,20 @@ struct Atoms {
     xcb_atom_t clipboard, targets, timestamp, utf8;
 };
 
+Atoms atomsOf(xcb_connection_t* connection) {
+    const auto [clipboard, targets, timestamp, utf8] =
+        glyphgrid::xcb::atoms(connection, {"CLIPBOARD", "TARGETS", "TIMESTAMP", "UTF8_STRING"});
+    return {clipboard, targets, timestamp, utf8};
+}
+
 class Server {
   public:
-    Server(xcb_connection_t* connection, xcb_window_t window, xcb_timestamp_t since,
-           std::string_view text)
+    Server(xcb_connection_t* connection, xcb_timestamp_t since, std::string_view text)
         : connection_(connection),
-          window_(window),
           since_(since),
           utf8_(text),
           latin1_(latin1(text)),
-          atoms_{atom(connection, "CLIPBOARD"), atom(connection, "TARGETS"),
-                 atom(connection, "TIMESTAMP"), atom(connection, "UTF8_STRING")} {}
+          atoms_(atomsOf(connection)) {}
 
     const Atoms& atoms() const { return atoms_; }
 
@@ -131,7 +134,6 @@ class Server {
     }
 
     xcb_connection_t* connection_;
-    xcb_window_t window_;
     xcb_timestamp_t since_;
     std::string utf8_;
     std::optional<std::string> latin1_;
@@ -183,7 +185,7 @@ int main(int argc, char** argv) {
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                       &events);
     const xcb_timestamp_t now = nameWindow(connection, window);
-    Server server(connection, window, now, argv[2]);
+    Server server(connection, now, argv[2]);
     const xcb_atom_t clipboard = server.atoms().clipboard;
     int status = 0;
     if (now == XCB_CURRENT_TIME) {

@@ -125,15 +125,16 @@ void DevicePointer::cross(std::uint32_t window, bool enter, std::uint8_t detail)
     }
 }
 
-bool DevicePointer::stillOver(const QWidget& widget) const {
-    if (!inWindow_ || seen_.empty()) {
-        return false;
-    }
+QPoint DevicePointer::imagePixel(const Seen& seen, const QWidget& widget) {
+    // The image pixel that the device pixel's centre shows.
     const qreal ratio = widget.devicePixelRatioF();
-    const QPoint offset = widget.mapTo(widget.window(), QPoint(0, 0));
-    const QPoint pixel(static_cast<int>(std::floor((seen_.back().x + 0.5) / ratio)),
-                       static_cast<int>(std::floor((seen_.back().y + 0.5) / ratio)));
-    return widget.rect().contains(pixel - offset);
+    const QPoint inWindow(static_cast<int>(std::floor((seen.x + 0.5) / ratio)),
+                          static_cast<int>(std::floor((seen.y + 0.5) / ratio)));
+    return inWindow - widget.mapTo(widget.window(), QPoint(0, 0));
+}
+
+bool DevicePointer::stillOver(const QWidget& widget) const {
+    return inWindow_ && !seen_.empty() && widget.rect().contains(imagePixel(seen_.back(), widget));
 }
 
 QPoint DevicePointer::pixelAt(const QMouseEvent& event, const QWidget& widget) {
@@ -152,9 +153,7 @@ QPoint DevicePointer::pixelAt(const QMouseEvent& event, const QWidget& widget) {
     if (match == seen_.end()) {
         return rounded;
     }
-    // The image pixel that the device pixel's centre shows.
-    const QPoint pixel(static_cast<int>(std::floor((match->x + 0.5) / ratio)) - offset.x(),
-                       static_cast<int>(std::floor((match->y + 0.5) / ratio)) - offset.y());
+    const QPoint pixel = imagePixel(*match, widget);
     seen_.erase(seen_.begin(), match + 1);
     return pixel;
 }

@@ -42,6 +42,8 @@ class DevicePointer final : public QAbstractNativeEventFilter {
         int x;  // device pixels from the native window's top-left corner
         int y;
     };
+    // The pixel of the widget's image under the recorded device position.
+    static QPoint imagePixel(const Seen& seen, const QWidget& widget);
     void record(std::uint32_t window, std::uint32_t time, int x, int y);
     void cross(std::uint32_t window, bool enter, std::uint8_t detail);
     // The X Input extension's major opcode, 0 without the extension.

@@ -16,14 +16,10 @@
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <functional>
-#include <span>
-#include <vector>
 
 #include "app/qt/clipboard_keeper.h"
 #include "app/qt/display_check.h"
-#include "app/qt/x11_frame.h"
 #include "app/qt/x11_icon.h"
 
 namespace glyphgrid {
@@ -33,16 +29,6 @@ namespace {
 QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
-
-// A canvas that fails every pass, for numbers that name no canvas.
-class NoCanvas final : public Canvas {
-  public:
-    RgbImage* beginPass() override { return nullptr; }
-    void endPass() override {}
-    void setTitle(std::string_view) override {}
-};
-
-NoCanvas noCanvas;
 
 }  // namespace
 
@@ -86,9 +72,7 @@ class MainWindow final : public QWidget {
     // The close box, Alt+F4 and the window menu only ask; the program decides.
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
-        ToolkitEvent close;
-        close.code = kCloseEvent;
-        queue_(close);
+        queue_(closeRequest());
     }
 
   private:
@@ -104,11 +88,6 @@ class MainWindow final : public QWidget {
 
 class CanvasWidget final : public QWidget, public Canvas {
     static constexpr int kBandRows = 32;  // 25 KB of RGB888 per band
-    // Changes in one row closer than this are sent as one span: a cell outline's two sides go
-    // as one rectangle rather than two columns.
-    static constexpr int kSpanGap = 16;
-    // Beyond this many rectangles, their bounding box is sent instead.
-    static constexpr int kMaxRects = 32;
 
   public:
     CanvasWidget(int id, QWidget* window, QRect area, DevicePointer& pointer, Queue queue)
@@ -176,7 +155,7 @@ class CanvasWidget final : public QWidget, public Canvas {
     void mouseMoveEvent(QMouseEvent* event) override {
         const int type = inside_ ? kPointerMove : kPointerEnter;
         inside_ = true;
-        queueCanvasEvent(type, event);
+        queueCanvasEvent(type, pixelAt(event));
     }
 
     // Qt also leaves the canvas for a device pixel that only rounds to outside it.
@@ -192,32 +171,28 @@ class CanvasWidget final : public QWidget, public Canvas {
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {
-        const bool click = captured_ != Qt::NoButton && event->button() == captured_ &&
-                           rect().contains(pixelAt(event));
+        // Once per event: finding the device position uses up its record.
+        const QPoint pixel = pixelAt(event);
+        const bool click =
+            captured_ != Qt::NoButton && event->button() == captured_ && rect().contains(pixel);
         captured_ = Qt::NoButton;
         if (click) {
-            queueCanvasEvent(event->button() == Qt::LeftButton ? kLeftClick : kRightClick, event);
+            queueCanvasEvent(event->button() == Qt::LeftButton ? kLeftClick : kRightClick, pixel);
         }
     }
 
   private:
     QPoint pixelAt(const QMouseEvent* event) { return pointer_.pixelAt(*event, *this); }
 
-    void queueCanvasEvent(int type, const QMouseEvent* event) {
-        const QPoint pixel = pixelAt(event);
-        ToolkitEvent canvasEvent;
-        canvasEvent.code = kControlEvent;
-        canvasEvent.control = id_;
-        canvasEvent.type = type;
-        canvasEvent.pointer = {pixel.x(), pixel.y()};
-        queue_(canvasEvent);
+    void queueCanvasEvent(int type, QPoint pixel) {
+        queue_(canvasEvent(id_, type, {pixel.x(), pixel.y()}));
     }
 
     // Where the pass just ended changed the image, which is what the screen shows until it is
     // painted.
     QRegion takeChanges() {
         QRegion region;
-        for (const RgbImage::Rect& r : image_.takeChangedRects(kSpanGap, kMaxRects)) {
+        for (const RgbImage::Rect& r : image_.takeChangedRects()) {
             region += QRect(r.x, r.y, r.width, r.height);
         }
         return region;
@@ -297,7 +272,6 @@ bool QtToolkit::createCanvas(int canvas, int window, int x, int y, int width, in
     if (window_ == nullptr || window != windowId_ || canvas_ != nullptr) {
         return false;
     }
-    canvasId_ = canvas;
     setPointerCanvas(canvas);
     canvas_ = new CanvasWidget(canvas, window_.get(), QRect(x, y, width, height), pointer_,
                                [this](const ToolkitEvent& event) { queue(event); });
@@ -308,8 +282,8 @@ bool QtToolkit::createCanvas(int canvas, int window, int x, int y, int width, in
 }
 
 Canvas& QtToolkit::canvas(int canvas) {
-    if (canvas_ == nullptr || canvas != canvasId_) {
-        return noCanvas;
+    if (canvas_ == nullptr || canvas != pointerCanvas()) {
+        return noCanvas();
     }
     return *canvas_;
 }
@@ -359,17 +333,12 @@ void QtToolkit::showMenu(int menu, int window) {
     }
     // Up and left by one pixel, so the item under the cursor is not the one at the corner.
     if (const QAction* chosen = menu_->exec(QCursor::pos() - QPoint(1, 1))) {
-        ToolkitEvent choice;
-        choice.code = kMenuEvent;
-        choice.menuId = chosen->data().toInt();
-        queue(choice);
+        queue(menuChoice(chosen->data().toInt()));
     }
 }
 
 void QtToolkit::closeOnSignal() {
-    ToolkitEvent close;
-    close.code = kCloseEvent;
-    queue(close);
+    queue(closeRequest());
     // A nested loop would hold the close back until the user answers it, and a session that
     // is ending does not wait for that.
     while (QWidget* popup = QApplication::activePopupWidget()) {

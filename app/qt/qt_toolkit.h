@@ -74,7 +74,6 @@ class QtToolkit final : public QueuedToolkit {
     std::string openFailure_;
     std::optional<std::u16string> clipText_;  // the last text put on the clipboard
     int windowId_ = 0;
-    int canvasId_ = 0;
     int menuId_ = 0;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<MainWindow> window_;

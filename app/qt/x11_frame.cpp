@@ -20,7 +20,6 @@ namespace {
 
 constexpr int kWaitMs = 200;
 
-using xcb::atom;
 using Property = xcb::Reply<xcb_get_property_reply_t>;
 
 Property property(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t name,
@@ -40,14 +39,14 @@ xcb_window_t windowIn(xcb_connection_t* connection, xcb_window_t window, xcb_ato
 
 // A window manager runs when the root names a check window that names itself (EWMH); the root's
 // list of supported atoms may be left over from one that has gone.
-bool managerOffers(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t feature) {
-    const xcb_atom_t check = atom(connection, "_NET_SUPPORTING_WM_CHECK");
+// check and supported are the atoms _NET_SUPPORTING_WM_CHECK and _NET_SUPPORTED.
+bool managerOffers(xcb_connection_t* connection, xcb_window_t root, xcb_atom_t check,
+                   xcb_atom_t supportedAtom, xcb_atom_t feature) {
     const xcb_window_t wm = windowIn(connection, root, check);
     if (wm == XCB_WINDOW_NONE || windowIn(connection, wm, check) != wm) {
         return false;
     }
-    const Property supported =
-        property(connection, root, atom(connection, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 4096);
+    const Property supported = property(connection, root, supportedAtom, XCB_ATOM_ATOM, 4096);
     if (supported == nullptr || supported->format != 32) {
         return false;
     }
@@ -76,10 +75,12 @@ QMargins X11Frame::beforeShow(QWidget& window) {
     }
     window_ = static_cast<xcb_window_t>(window.winId());
     ratio_ = window.devicePixelRatioF();
-    extentsAtom_ = atom(connection_, "_NET_FRAME_EXTENTS");
+    const auto [extents, request, check, supported] =
+        xcb::atoms(connection_, {"_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS",
+                                 "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED"});
+    extentsAtom_ = extents;
     const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
-    const xcb_atom_t request = atom(connection_, "_NET_REQUEST_FRAME_EXTENTS");
-    if (!managerOffers(connection_, root, request)) {
+    if (!managerOffers(connection_, root, check, supported, request)) {
         return {};
     }
     xcb_client_message_event_t message;
@@ -100,7 +101,7 @@ QMargins X11Frame::beforeShow(QWidget& window) {
         if (const QMargins frame = read(); !frame.isNull()) {
             return frame;
         }
-        QThread::msleep(5);
+        QThread::msleep(1);
     } while (timer.elapsed() < kWaitMs);
     return {};
 }

@@ -59,16 +59,6 @@ std::int32_t unscale(int value, int scale) {
     return value >= 0 ? value / scale : -((-value + scale - 1) / scale);
 }
 
-// A canvas that fails every pass, for numbers that name no canvas.
-class NoCanvas final : public Canvas {
-  public:
-    RgbImage* beginPass() override { return nullptr; }
-    void endPass() override {}
-    void setTitle(std::string_view) override {}
-};
-
-NoCanvas noCanvas;
-
 template <typename T>
 T* objectOf(HWND hwnd, UINT message, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -124,7 +114,7 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
     // Shown now through a DC of our own, not at the next WM_PAINT: only the rectangles the
     // pass changed, and nothing when it changed nothing.
     void endPass() override {
-        const std::vector<RgbImage::Rect> changed = image_.takeChangedRects(kSpanGap, kMaxRects);
+        const std::vector<RgbImage::Rect> changed = image_.takeChangedRects();
         for (const RgbImage::Rect& rect : changed) {
             convert(rect);
         }
@@ -167,11 +157,6 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
     }
 
   private:
-    // Changes in one row closer than this go as one rectangle; beyond kMaxRects rectangles,
-    // their bounding box goes instead.
-    static constexpr int kSpanGap = 16;
-    static constexpr std::size_t kMaxRects = 32;
-
     static int rowBytes(int width) { return (width * 3 + 3) & ~3; }
 
     LRESULT handle(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -250,13 +235,9 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
     }
 
     void queueEvent(std::int32_t type, LPARAM lParam) {
-        ToolkitEvent event;
-        event.code = kControlEvent;
-        event.control = id_;
-        event.type = type;
-        event.pointer = {unscale(GET_X_LPARAM(lParam), scale_),
-                         unscale(GET_Y_LPARAM(lParam), scale_)};
-        toolkit_.queue(event);
+        toolkit_.queue(canvasEvent(
+            id_, type,
+            {unscale(GET_X_LPARAM(lParam), scale_), unscale(GET_Y_LPARAM(lParam), scale_)}));
     }
 
     // GDI wants blue, green, red and rows padded to four bytes: bgr_ holds what the screen
@@ -391,14 +372,13 @@ bool Win32Toolkit::createCanvas(int canvas, int window, int x, int y, int width,
         return false;
     }
     canvas_ = std::move(created);
-    canvasId_ = canvas;
     setPointerCanvas(canvas);
     return true;
 }
 
 Canvas& Win32Toolkit::canvas(int canvas) {
-    if (canvas_ == nullptr || canvas != canvasId_) {
-        return noCanvas;
+    if (canvas_ == nullptr || canvas != pointerCanvas()) {
+        return noCanvas();
     }
     return *canvas_;
 }
@@ -446,10 +426,7 @@ void Win32Toolkit::showMenu(int menu, int window) {
         menu_, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, cursor.x - 1,
         cursor.y - 1, 0, owner != nullptr ? owner : window_, nullptr));
     if (command != 0) {
-        ToolkitEvent choice;
-        choice.code = kMenuEvent;
-        choice.menuId = static_cast<std::int32_t>(command - 1);
-        queue(choice);
+        queue(menuChoice(static_cast<std::int32_t>(command - 1)));
     }
 }
 
@@ -569,9 +546,7 @@ LRESULT CALLBACK Win32Toolkit::windowProc(HWND hwnd, UINT message, WPARAM wParam
     Win32Toolkit* toolkit = objectOf<Win32Toolkit>(hwnd, message, lParam);
     if (toolkit != nullptr && message == WM_CLOSE) {
         // The close box, Alt+F4 and the window menu only ask; the program decides.
-        ToolkitEvent close;
-        close.code = kCloseEvent;
-        toolkit->queue(close);
+        toolkit->queue(closeRequest());
         return 0;
     }
     if (message == WM_NCDESTROY) {

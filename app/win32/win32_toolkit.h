@@ -61,7 +61,6 @@ class Win32Toolkit final : public QueuedToolkit {
     AsyncEscapeKey escape_;
     std::string openFailure_;
     int windowId_ = 0;
-    int canvasId_ = 0;
     int menuId_ = 0;
     int scale_ = 1;
     HWND window_ = nullptr;
