@@ -2,28 +2,21 @@
 # cases.sh CASE: one end-to-end case of the program in its own Xvfb, driven by real X clients.
 . "$(dirname "$0")/lib.sh"
 
-# Cell (c, r) of the chart covers x 16c..16c+15, y 16r..16r+15.
-cell_x() { echo $((16 * ($1 % 16) + 9)); }
-cell_y() { echo $((16 * ($1 / 16) + 5)); }
-
 case_title() {
     start_x
     start_app
     expect_chart 1 0 0
-    # The program's icon rides on the window in every size up to 128 px, pixel for pixel the
-    # icons installed for the desktop: each size's width and height, then its ARGB words.
-    local got want size
-    got=$(x xprop -id "$WIN" -notype -f _NET_WM_ICON 32c ' $0+' _NET_WM_ICON |
-        sed 's/^_NET_WM_ICON *//' | tr -d ' ' | tr ',' '\n')
-    want=$(for size in 16 32 48 64 128; do
-        printf '%d\n%d\n' "$size" "$size"
-        convert "$ICONS/glyphgrid-$size.png" -depth 8 rgba:- | od -An -v -tu1 | awk '{
-            for (i = 1; i <= NF; i += 4)
-                printf "%.0f\n", (($(i + 3) * 256 + $i) * 256 + $(i + 1)) * 256 + $(i + 2)
-        }'
-    done)
-    [ "$got" = "$want" ] ||
-        fail "window icons differ from $ICONS: $(head -c 200 <<<"$got" | tr '\n' ' ')"
+    # The program's icon rides on the window in every size up to 128 px and no other, pixel
+    # for pixel the icons installed for the desktop.
+    local icons size want=
+    for size in 16 32 48 64 128; do want+="Icon ($size x $size) "; done
+    icons=$(x xprop -id "$WIN" _NET_WM_ICON | { grep -o 'Icon ([0-9]* x [0-9]*)' || true; } |
+        tr '\n' ' ')
+    [ "$icons" = "$want" ] || fail "window icons: '$icons'"
+    for size in 16 32 48 64 128; do
+        [ "$(icon_hex $size)" = "$(png_hex "$ICONS/glyphgrid-$size.png")" ] ||
+            fail "the window's $size x $size icon differs from glyphgrid-$size.png"
+    done
     # Desktops find the window's menu entry, and so its name and icon, by its class.
     local class
     class=$(sed -n 's/^StartupWMClass=//p' "$DESKTOP_ENTRY")

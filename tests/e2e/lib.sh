@@ -257,6 +257,31 @@ file_hex() { od -An -tx1 "$1" | tr -d ' \n'; }
 # crlf_hex LINE...: the hex of the lines, each ended by CR LF.
 crlf_hex() { printf '%s\r\n' "$@" | od -An -tx1 | tr -d ' \n'; }
 settings_hex() { echo "efbbbf0d0a$(crlf_hex "[general]" "encoding = $1" "hexnum = $2")"; }
+# icon_hex SIZE: the pixels of the window's SIZE x SIZE icon as ARGB words in hex, or nothing.
+icon_hex() {
+    x xprop -id "$WIN" -notype 32c _NET_WM_ICON | tr -d ',' | awk -v size="$1" '
+        { for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+$/) v[n++] = $i }
+        END {
+            for (i = 0; i + 2 <= n; i += 2 + v[i] * v[i + 1]) {
+                if (v[i] == size && v[i + 1] == size) {
+                    for (j = 0; j < size * size; j++) printf "%08x", v[i + 2 + j]
+                    exit
+                }
+            }
+        }'
+}
+
+# png_hex FILE: the PNG's pixels as ARGB words in hex, as icon_hex gives them.
+png_hex() {
+    x convert "$1" -depth 8 rgba:- | od -An -v -tu1 | awk '
+        { for (i = 1; i <= NF; i++) b[n++] = $i }
+        END { for (i = 0; i < n; i += 4) printf "%02x%02x%02x%02x", b[i + 3], b[i], b[i + 1], b[i + 2] }'
+}
+
+# Cell (c, r) of the chart covers x 16c..16c+15, y 16r..16r+15: a point well inside cell CODE.
+cell_x() { echo $((16 * ($1 % 16) + 9)); }
+cell_y() { echo $((16 * ($1 / 16) + 5)); }
+
 # expect_saved WHAT ENCODING HEXNUM: the program ended with status 0 and saved exactly that
 # page in glgr.ini; WHAT names the ending in a failure.
 expect_saved() {
@@ -271,7 +296,7 @@ expect_saved() {
 # strip and back; after every move the window shows exactly the chart that the snapshot tool
 # paints for that pointer, however little or much changed on screen. A move inside a cell
 # changes nothing, so a click after it, seen on the clipboard, shows that the move was handled
-# before the pixels are read. Uses the case file's cell_x and cell_y.
+# before the pixels are read.
 check_moves() {
     expect_chart 1 0 0
     local x y

@@ -3,10 +3,6 @@
 # Xvfb, driven by real X clients. GLYPHGRID_WM=openbox runs it under a window manager.
 . "$(dirname "$0")/lib.sh"
 
-# Cell (c, r) of the chart covers x 16c..16c+15, y 16r..16r+15.
-cell_x() { echo $((16 * ($1 % 16) + 9)); }
-cell_y() { echo $((16 * ($1 / 16) + 5)); }
-
 case_title() {
     start_wine
     start_app
@@ -122,7 +118,7 @@ case_about() {
         x import -window "$box" "$WORK/about.png" 2>/dev/null &&
             x convert "$WORK/about.png" -colorspace Gray -resize 400% "$WORK/about3.png" &&
             x tesseract "$WORK/about3.png" - 2>/dev/null >"$WORK/about.txt" &&
-            grep -qx 'Glyphgrid 1.1 by Marrowfen' "$WORK/about.txt"
+            grep -qxF "Glyphgrid $GLYPHGRID_VERSION by Marrowfen" "$WORK/about.txt"
     }
     poll 10 read_box || fail "the About box reads: $(cat "$WORK/about.txt" 2>/dev/null)"
 

@@ -1,7 +1,8 @@
 # Sourced by the Windows program's end-to-end cases: the Linux cases' helpers (tests/e2e/lib.sh),
 # with the program under Wine in a prefix of its own, on an X server of its own that never
 # resets, with or without a window manager (GLYPHGRID_WM=openbox or none).
-# Needs GLYPHGRID_EXE, SNAPSHOT_EXE, ICONS (the icon PNGs) and GLYPHGRID_WINE_TEMPLATE.
+# Needs GLYPHGRID_EXE, SNAPSHOT_EXE, ICONS (the icon PNGs) and GLYPHGRID_WINE_TEMPLATE; the About
+# case also GLYPHGRID_VERSION.
 : "${GLYPHGRID_EXE:?}" "${SNAPSHOT_EXE:?}" "${ICONS:?}" "${GLYPHGRID_WINE_TEMPLATE:?}"
 WINE_TESTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 GLYPHGRID=unset SNAPSHOT=unset SEND_CLOSE=unused
@@ -80,23 +81,3 @@ close_request() {
     x xdotool key alt+F4
 }
 
-# icon_hex SIZE: the pixels of the window's SIZE x SIZE icon as ARGB words in hex, or nothing.
-icon_hex() {
-    x xprop -id "$WIN" -notype 32c _NET_WM_ICON | tr -d ',' | awk -v size="$1" '
-        { for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+$/) v[n++] = $i }
-        END {
-            for (i = 0; i + 2 <= n; i += 2 + v[i] * v[i + 1]) {
-                if (v[i] == size && v[i + 1] == size) {
-                    for (j = 0; j < size * size; j++) printf "%08x", v[i + 2 + j]
-                    exit
-                }
-            }
-        }'
-}
-
-# png_hex FILE: the PNG's pixels as ARGB words in hex, as icon_hex gives them.
-png_hex() {
-    x convert "$1" -depth 8 rgba:- | od -An -v -tu1 | awk '
-        { for (i = 1; i <= NF; i++) b[n++] = $i }
-        END { for (i = 0; i < n; i += 4) printf "%02x%02x%02x%02x", b[i + 3], b[i], b[i + 1], b[i + 2] }'
-}
