@@ -148,32 +148,10 @@ case_about() {
     [ "$APP_RC" = 0 ] || fail "exit status $APP_RC"
 }
 
-# Escape and the close box end the program the same way, saving the page and replacing the
-# whole settings file. Table: how to end; glgr.ini before (LF lines, empty for none); the page
-# shown at start; encoding and hexnum saved.
+# Escape and the close box save alike.
 case_exit() {
-    local table=(
-        "escape||1|1 0"
-        "close||1|1 0"
-        "close|[general]\nencoding=0\nextra=5\n[other]\nk=v\n|0|0 1"
-        "escape|[General]\nEncoding = 2\nhexnum = 0\n|2|2 0"
-    )
     start_x
-    local row how before page saved
-    for row in "${table[@]}"; do
-        IFS='|' read -r how before page saved <<<"$row"
-        rm -f "$RUN_DIR/glgr.ini"
-        [ -z "$before" ] || printf "$before" >"$RUN_DIR/glgr.ini"
-        start_app
-        expect_chart "$page" 0 0
-        if [ "$how" = escape ]; then
-            press_escape
-        else
-            x "$SEND_CLOSE" "$WIN" || fail "could not send the close request"
-            wait_exit "the close request, from '$before'"
-        fi
-        expect_saved "$how from '$before'" $saved
-    done
+    check_exits
 }
 
 # A save that cannot be written (here: a file-size limit of 0) names the cause on stderr and
@@ -191,7 +169,7 @@ case_save_fails() {
     poll 60 window_or_exit || fail "no window titled \$00/0 appeared"
     kill -0 "$APP_PID" 2>/dev/null || fail "the program ended at start"
     expect_chart 2 0 0
-    x "$SEND_CLOSE" "$WIN" || fail "could not send the close request"
+    close_request
     wait_exit "the close request"
     [ "$APP_RC" = 1 ] || fail "exit status $APP_RC"
     stderr_is() { [ "$(cat "$WORK/app.err")" = "glyphgrid: cannot save glgr.ini: File too large" ]; }

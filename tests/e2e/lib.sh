@@ -278,6 +278,38 @@ png_hex() {
         END { for (i = 0; i < n; i += 4) printf "%02x%02x%02x%02x", b[i + 3], b[i], b[i + 1], b[i + 2] }'
 }
 
+# close_request: asks the program's window to close, as a window manager's close box does.
+close_request() {
+    x "$SEND_CLOSE" "$WIN" || fail "could not send the close request"
+}
+
+# check_exits: Escape and close_request end the program the same way, saving the page and
+# replacing the whole settings file, on the display already started. Table: how to end;
+# glgr.ini before (LF lines, empty for none); the page shown at start; encoding and hexnum saved.
+check_exits() {
+    local table=(
+        "escape||1|1 0"
+        "close||1|1 0"
+        "close|[general]\nencoding=0\nextra=5\n[other]\nk=v\n|0|0 1"
+        "escape|[General]\nEncoding = 2\nhexnum = 0\n|2|2 0"
+    )
+    local row how before page saved
+    for row in "${table[@]}"; do
+        IFS='|' read -r how before page saved <<<"$row"
+        rm -f "$RUN_DIR/glgr.ini"
+        [ -z "$before" ] || printf "$before" >"$RUN_DIR/glgr.ini"
+        start_app
+        expect_chart "$page" 0 0
+        if [ "$how" = escape ]; then
+            press_escape
+        else
+            close_request
+            wait_exit "the close request, from '$before'"
+        fi
+        expect_saved "$how from '$before'" $saved
+    done
+}
+
 # Cell (c, r) of the chart covers x 16c..16c+15, y 16r..16r+15: a point well inside cell CODE.
 cell_x() { echo $((16 * ($1 % 16) + 9)); }
 cell_y() { echo $((16 * ($1 / 16) + 5)); }

@@ -135,31 +135,10 @@ case_about() {
     expect_title '$99/153'
 }
 
-# Escape and the close request end the program the same way, saving the page and replacing the
-# whole settings file. Table: how; glgr.ini before (empty for none); page shown; saved values.
+# Escape and the close request (Alt+F4 here) save alike.
 case_exit() {
-    local table=(
-        "escape||1|1 0"
-        "close||1|1 0"
-        "close|[general]\nencoding=0\nextra=5\n[other]\nk=v\n|0|0 1"
-        "escape|[General]\nEncoding = 2\nhexnum = 0\n|2|2 0"
-    )
     start_wine
-    local row how before page saved
-    for row in "${table[@]}"; do
-        IFS='|' read -r how before page saved <<<"$row"
-        rm -f "$RUN_DIR/glgr.ini"
-        [ -z "$before" ] || printf "$before" >"$RUN_DIR/glgr.ini"
-        start_app
-        expect_chart "$page" 0 0
-        if [ "$how" = escape ]; then
-            press_escape
-        else
-            close_request
-            wait_exit "the close request, from '$before'"
-        fi
-        expect_saved "$how from '$before'" $saved
-    done
+    check_exits
 }
 
 # A save that fails (glgr.ini is a directory here) is shown in a box, since a Windows program
