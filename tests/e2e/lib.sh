@@ -1,8 +1,8 @@
 # Sourced by the end-to-end cases. Gives each case its own X server and working directory, runs
 # the program under them, and ends every process it started however the case ends.
 # Needs GLYPHGRID (the program), SNAPSHOT (glyphgrid-snapshot) and SEND_CLOSE in the environment;
-# the About case also GLYPHGRID_VERSION, the title case DESKTOP_ENTRY and ICONS, the clipboard_kept case
-# KEEPER (glyphgrid-clipboard).
+# the About case also GLYPHGRID_VERSION, the title case DESKTOP_ENTRY and ICONS, the
+# clipboard_kept case KEEPER (glyphgrid-clipboard).
 set -euo pipefail
 : "${GLYPHGRID:?}" "${SNAPSHOT:?}" "${SEND_CLOSE:?}"
 
@@ -275,7 +275,9 @@ icon_hex() {
 png_hex() {
     x convert "$1" -depth 8 rgba:- | od -An -v -tu1 | awk '
         { for (i = 1; i <= NF; i++) b[n++] = $i }
-        END { for (i = 0; i < n; i += 4) printf "%02x%02x%02x%02x", b[i + 3], b[i], b[i + 1], b[i + 2] }'
+        END {
+            for (i = 0; i < n; i += 4) printf "%02x%02x%02x%02x", b[i + 3], b[i], b[i + 1], b[i + 2]
+        }'
 }
 
 # close_request: asks the program's window to close, as a window manager's close box does.
