@@ -49,23 +49,8 @@ case_moves() {
 case_clipboard() {
     start_x
     start_app
-    # Nothing is copied from the strip, before or after a real copy. A move to another cell
-    # afterwards shows that the click has been handled.
-    hover 260 100
-    x xdotool click 1
-    hover "$(cell_x 0x10)" "$(cell_y 0x10)"
-    expect_title '$10/16'
-    clipboard_is none || fail "a click on the strip copied '$(clipboard_hex)'"
-
-    local code expected
-    for code in 0x41:41 0xC1:c381; do
-        expected=${code#*:}
-        code=${code%:*}
-        hover "$(cell_x "$code")" "$(cell_y "$code")"
-        x xdotool click 1
-        expect_clipboard "$expected"
-    done
-
+    check_copies
+    # The strip copies nothing after a real copy either.
     hover 260 100
     x xdotool click 1
     hover "$(cell_x 0x10)" "$(cell_y 0x10)"

@@ -312,6 +312,26 @@ check_exits() {
     done
 }
 
+# check_copies: a click on the strip copies nothing (a move to another cell afterwards shows
+# that the click has been handled); a click on a cell copies the character of its code point,
+# "A" for 0x41 and U+00C1 for 0xC1, as UTF-8.
+check_copies() {
+    hover 260 100
+    x xdotool click 1
+    hover "$(cell_x 0x10)" "$(cell_y 0x10)"
+    expect_title '$10/16'
+    clipboard_is none || fail "a click on the strip copied '$(clipboard_hex)'"
+
+    local code expected
+    for code in 0x41:41 0xC1:c381; do
+        expected=${code#*:}
+        code=${code%:*}
+        hover "$(cell_x "$code")" "$(cell_y "$code")"
+        x xdotool click 1
+        expect_clipboard "$expected"
+    done
+}
+
 # Cell (c, r) of the chart covers x 16c..16c+15, y 16r..16r+15: a point well inside cell CODE.
 cell_x() { echo $((16 * ($1 % 16) + 9)); }
 cell_y() { echo $((16 * ($1 / 16) + 5)); }

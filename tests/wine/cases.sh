@@ -67,21 +67,7 @@ case_pages() {
 case_clipboard() {
     start_wine
     start_app
-    # Nothing is copied from the strip; a move to another cell shows the click was handled.
-    hover 260 100
-    x xdotool click 1
-    hover "$(cell_x 0x10)" "$(cell_y 0x10)"
-    expect_title '$10/16'
-    clipboard_is none || fail "a click on the strip copied '$(clipboard_hex)'"
-
-    local code expected
-    for code in 0x41:41 0xC1:c381; do
-        expected=${code#*:}
-        code=${code%:*}
-        hover "$(cell_x "$code")" "$(cell_y "$code")"
-        x xdotool click 1
-        expect_clipboard "$expected"
-    done
+    check_copies
 }
 
 case_menu() {
