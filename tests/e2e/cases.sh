@@ -23,21 +23,7 @@ case_title() {
     x xprop -id "$WIN" WM_CLASS | grep -qF "\"$class\"" ||
         fail "WM_CLASS $(x xprop -id "$WIN" WM_CLASS) lacks the entry's '$class'"
 
-    # Entering the window repaints nothing. A click without moving copies the cell, and once
-    # the clipboard shows it, the entering move has been handled too.
-    pointer_to "$(cell_x 0x41)" "$(cell_y 0x41)"
-    x xdotool click 1
-    expect_clipboard 41
-    title_is '$00/0' || fail "entering the window set the title to '$(title)'"
-    window_shows 1 0 0 || fail "entering the window repainted it"
-    # The move after it outlines the cell under the pointer.
-    pointer_to "$(cell_x 0x42)" "$(cell_y 0x42)"
-    expect_title '$42/66'
-    expect_chart 1 "$(cell_x 0x42)" "$(cell_y 0x42)"
-    # The right-hand strip has no cell: the outline goes, the title stays.
-    pointer_to 260 100
-    expect_chart 1 260 100
-    title_is '$42/66' || fail "the strip changed the title to '$(title)'"
+    check_entering
 }
 
 case_moves() {

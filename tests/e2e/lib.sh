@@ -312,6 +312,25 @@ check_exits() {
     done
 }
 
+# check_entering: on the start-up chart of page 1, entering the window repaints nothing (a click
+# without moving copies the cell, and once the clipboard shows it, the entering move has been
+# handled too); the move after it outlines the cell under the pointer; the right-hand strip has
+# no cell, so the outline goes and the title stays.
+check_entering() {
+    pointer_to "$(cell_x 0x41)" "$(cell_y 0x41)"
+    x xdotool click 1
+    expect_clipboard 41
+    title_is '$00/0' || fail "entering the window set the title to '$(title)'"
+    window_shows 1 0 0 || fail "entering the window repainted it"
+    pointer_to "$(cell_x 0x42)" "$(cell_y 0x42)"
+    expect_title '$42/66'
+    expect_chart 1 "$(cell_x 0x42)" "$(cell_y 0x42)"
+    # The right-hand strip has no cell: the outline goes, the title stays.
+    pointer_to 260 100
+    expect_chart 1 260 100
+    title_is '$42/66' || fail "the strip changed the title to '$(title)'"
+}
+
 # check_copies: a click on the strip copies nothing (a move to another cell afterwards shows
 # that the click has been handled); a click on a cell copies the character of its code point,
 # "A" for 0x41 and U+00C1 for 0xC1, as UTF-8.

@@ -23,19 +23,7 @@ case_title() {
             fail "the window's $size x $size icon differs from glyphgrid-$size.png"
     done
 
-    # Entering the window repaints nothing; the click shows the entering move was handled.
-    pointer_to "$(cell_x 0x41)" "$(cell_y 0x41)"
-    x xdotool click 1
-    expect_clipboard 41
-    title_is '$00/0' || fail "entering the window set the title to '$(title)'"
-    window_shows 1 0 0 || fail "entering the window repainted it"
-    pointer_to "$(cell_x 0x42)" "$(cell_y 0x42)"
-    expect_title '$42/66'
-    expect_chart 1 "$(cell_x 0x42)" "$(cell_y 0x42)"
-    # The right-hand strip has no cell: the outline goes, the title stays.
-    pointer_to 260 100
-    expect_chart 1 260 100
-    title_is '$42/66' || fail "the strip changed the title to '$(title)'"
+    check_entering
 }
 
 case_moves() {
