@@ -71,13 +71,10 @@ bool PreferenceFile::load(LockedFile& file) {
     }
     text_.assign(static_cast<std::size_t>(textSize), '\0');
     text_.resize(file.read(text_));
-    if (!utf8Header_) {
-        latin1ToUtf8(text_);
-        utf8Header_ = true;
-        if (text_.size() > kMaxText) {
-            return false;
-        }
-    }
+    // Converted to UTF-8 only line by line, as it is used: a copy of the whole text in UTF-8
+    // would take up to twice its size beside it.
+    latin1_ = !utf8Header_;
+    utf8Header_ = true;
     pieces_.push_back(Piece{0, static_cast<std::uint32_t>(text_.size()), {}, {}, {}, false});
     return true;
 }
@@ -125,6 +122,10 @@ std::string_view PreferenceFile::valueOf(const WalkedLine& line) const noexcept 
                      : textOf(text_, glyphgrid::valueOf(text_, line.line));
 }
 
+bool PreferenceFile::nameMatches(const WalkedLine& line, std::string_view name) const noexcept {
+    return inLatin1(line) ? latin1NamesMatch(nameOf(line), name) : namesMatch(nameOf(line), name);
+}
+
 bool PreferenceFile::selectGroup(std::string_view name) {
     if (!isOpen()) {
         return false;
@@ -136,7 +137,7 @@ bool PreferenceFile::selectGroup(std::string_view name) {
     }
     std::optional<LinePos> found;
     walk({}, [&](const WalkedLine& line) {
-        if (line.kind == EntryKind::Group && namesMatch(nameOf(line), name)) {
+        if (line.kind == EntryKind::Group && nameMatches(line, name)) {
             found = line.pos;
             return true;
         }
@@ -163,7 +164,7 @@ std::optional<PreferenceFile::WalkedLine> PreferenceFile::findKey(
         if (std::exchange(groupLine, false)) {
             return false;
         }
-        if (line.kind == EntryKind::Key && namesMatch(nameOf(line), key)) {
+        if (line.kind == EntryKind::Key && nameMatches(line, key)) {
             found = line;
         }
         return found || line.kind == EntryKind::Group;
@@ -179,6 +180,7 @@ std::int32_t PreferenceFile::readInt(std::string_view key, std::int32_t defaultV
         return defaultValue;
     }
     auto found = findKey(key);
+    // Digits, signs and blanks are ASCII, so a value reads the same in either encoding.
     return found ? parseInt(valueOf(*found)) : defaultValue;
 }
 
@@ -264,7 +266,15 @@ void PreferenceFile::insertBefore(LinePos pos, const Piece& line) noexcept {
 std::vector<PreferenceLine> PreferenceFile::lines() const {
     std::vector<PreferenceLine> lines;
     walk({}, [&](const WalkedLine& line) {
-        lines.push_back({line.kind, nameOf(line), valueOf(line)});
+        PreferenceLine copy{line.kind, {}, {}};
+        if (inLatin1(line)) {
+            appendLatin1AsUtf8(copy.name, nameOf(line));
+            appendLatin1AsUtf8(copy.value, valueOf(line));
+        } else {
+            copy.name = nameOf(line);
+            copy.value = valueOf(line);
+        }
+        lines.push_back(std::move(copy));
         return false;
     });
     return lines;
@@ -281,7 +291,7 @@ bool PreferenceFile::close() {
             if (modified_) {
                 TextBuilder builder(text, utf8Header_, options_);
                 walk({}, [&](const WalkedLine& line) {
-                    builder.add(line.kind, nameOf(line), valueOf(line));
+                    builder.add(line.kind, nameOf(line), valueOf(line), inLatin1(line));
                     return false;
                 });
             }
@@ -300,6 +310,7 @@ void PreferenceFile::reset() noexcept {
     file_.close();
     path_.reset();
     std::string().swap(text_);
+    latin1_ = false;
     std::string().swap(added_);
     std::vector<Piece>().swap(pieces_);
     currentGroup_.reset();

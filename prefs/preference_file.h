@@ -14,11 +14,11 @@
 
 namespace glyphgrid {
 
-// One line of a store as seen from outside; the views last until the next write or close.
+// One line of a store as seen from outside, in UTF-8.
 struct PreferenceLine {
     EntryKind kind;
-    std::string_view name;   // group name, comment text or key name
-    std::string_view value;  // a key's value; empty for the other kinds
+    std::string name;   // group name, comment text or key name
+    std::string value;  // a key's value; empty for the other kinds
     bool operator==(const PreferenceLine&) const = default;
 };
 
@@ -39,7 +39,9 @@ class PreferenceFile {
     // Closes, then loads an existing file: for update when no one else holds it so, else for
     // reading only (changes are then lost at close). Returns false when it cannot be opened at
     // all; the path is then kept so that a close after writes creates the file. Also false, with
-    // the object left closed, when the text does not fit in memory or is 4 GiB or more.
+    // the object left closed, when the text does not fit in memory or is 4 GiB or more. A text
+    // without the UTF-8 mark is ISO-8859-1; it is held as read and compared, read and written
+    // back as UTF-8, so that its memory is its size whatever its bytes.
     bool open(const std::filesystem::path& path, std::uint32_t options = 0);
     // Closes, then creates the file when missing and holds it for update; an existing file keeps
     // its content until close replaces it, with no lines but those written by then. Returns
@@ -67,7 +69,7 @@ class PreferenceFile {
     std::error_code lastError() const noexcept { return lastError_; }
 
     // Every line held (groups, comments, keys) in file order, with every change so far; none
-    // when closed. For tests and tools: it walks the whole text. Throws std::bad_alloc.
+    // when closed. For tests and tools: it copies the whole text. Throws std::bad_alloc.
     std::vector<PreferenceLine> lines() const;
 
   private:
@@ -101,8 +103,11 @@ class PreferenceFile {
     // stopped, or the end.
     template <typename Visit>
     LinePos walk(LinePos from, Visit&& visit) const;
+    // A line's texts as held: in ISO-8859-1 when inLatin1(line), else in UTF-8.
     std::string_view nameOf(const WalkedLine& line) const noexcept;
     std::string_view valueOf(const WalkedLine& line) const noexcept;
+    bool inLatin1(const WalkedLine& line) const noexcept { return latin1_ && !line.made; }
+    bool nameMatches(const WalkedLine& line, std::string_view name) const noexcept;
     // The key in the selected section; sectionEnd, if given, is set to where the search
     // stopped, which without the key is where a new key of the section goes.
     std::optional<WalkedLine> findKey(std::string_view key,
@@ -115,8 +120,9 @@ class PreferenceFile {
 
     LockedFile file_;
     std::optional<std::filesystem::path> path_;
-    std::string text_;   // the loaded text, as UTF-8; it does not change until close
-    std::string added_;  // every name and value written since
+    std::string text_;     // the loaded text, as read; it does not change until close
+    bool latin1_ = false;  // text_ is ISO-8859-1
+    std::string added_;    // every name and value written since
     std::vector<Piece> pieces_;
     std::optional<LinePos> currentGroup_;  // none for the top section
     std::optional<std::string> pendingGroup_;

@@ -14,6 +14,10 @@ char foldAscii(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+bool isHigh(char c) {
+    return static_cast<unsigned char>(c) >= 0x80;
+}
+
 TextSpan spanOf(std::string_view text, const char* from, const char* to) {
     return {static_cast<std::uint32_t>(from - text.data()), static_cast<std::uint32_t>(to - from)};
 }
@@ -24,6 +28,32 @@ bool namesMatch(std::string_view a, std::string_view b) noexcept {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return foldAscii(x) == foldAscii(y);
            });
+}
+
+bool latin1NamesMatch(std::string_view latin1, std::string_view utf8) noexcept {
+    // Each byte is one or two in UTF-8, so a name shorter or more than twice as long never matches.
+    if (utf8.size() < latin1.size() || utf8.size() > 2 * latin1.size()) {
+        return false;
+    }
+    auto q = utf8.begin();
+    for (char c : latin1) {
+        if (q == utf8.end()) {
+            return false;
+        }
+        if (!isHigh(c)) {
+            if (foldAscii(c) != foldAscii(*q++)) {
+                return false;
+            }
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(c);
+        if (utf8.end() - q < 2 || *q != static_cast<char>(0xC0 | (b >> 6)) ||
+            q[1] != static_cast<char>(0x80 | (b & 0x3F))) {
+            return false;
+        }
+        q += 2;
+    }
+    return q == utf8.end();
 }
 
 TextSpan nameOf(std::string_view text, const TextLine& line) noexcept {
@@ -64,24 +94,18 @@ TextSpan valueOf(std::string_view text, const TextLine& line) noexcept {
     return spanOf(text, valueStart, lineEnd);
 }
 
-void latin1ToUtf8(std::string& text) {
-    auto high = std::count_if(text.begin(), text.end(),
-                              [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    if (high == 0) {
-        return;
-    }
-    std::string out;
-    out.reserve(text.size() + static_cast<std::size_t>(high));
-    for (char c : text) {
-        auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out.push_back(c);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+void appendLatin1AsUtf8(std::string& out, std::string_view latin1) {
+    for (auto p = latin1.begin(); p != latin1.end();) {
+        // Runs of ASCII go in one append; only the high bytes are taken one at a time.
+        auto high = std::find_if(p, latin1.end(), isHigh);
+        out.append(p, high);
+        for (p = high; p != latin1.end() && isHigh(*p); ++p) {
+            const auto b = static_cast<unsigned char>(*p);
+            const char pair[2] = {static_cast<char>(0xC0 | (b >> 6)),
+                                  static_cast<char>(0x80 | (b & 0x3F))};
+            out.append(pair, 2);
         }
     }
-    text = std::move(out);
 }
 
 TextBuilder::TextBuilder(std::string& out, bool utf8Header, std::uint32_t options)
@@ -93,23 +117,36 @@ TextBuilder::TextBuilder(std::string& out, bool utf8Header, std::uint32_t option
     }
 }
 
-void TextBuilder::add(EntryKind kind, std::string_view name, std::string_view value) {
+void TextBuilder::add(EntryKind kind, std::string_view name, std::string_view value, bool latin1) {
     switch (kind) {
         case EntryKind::Group:
             if (spacing_ && !firstGroup_) {
                 out_.append(kLineEnd);
             }
             firstGroup_ = false;
-            out_.append("[").append(name).append("]");
+            out_.append("[");
+            addText(name, latin1);
+            out_.append("]");
             break;
         case EntryKind::Comment:
-            out_.append("; ").append(name);
+            out_.append("; ");
+            addText(name, latin1);
             break;
         case EntryKind::Key:
-            out_.append(name).append(equals_).append(value);
+            addText(name, latin1);
+            out_.append(equals_);
+            addText(value, latin1);
             break;
     }
     out_.append(kLineEnd);
+}
+
+void TextBuilder::addText(std::string_view text, bool latin1) {
+    if (latin1) {
+        appendLatin1AsUtf8(out_, text);
+    } else {
+        out_.append(text);
+    }
 }
 
 std::int32_t parseInt(std::string_view text) noexcept {

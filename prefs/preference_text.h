@@ -26,6 +26,9 @@ inline std::string_view textOf(std::string_view text, TextSpan span) noexcept {
 
 // True when a and b are equal bytes with only A-Z folded to a-z.
 bool namesMatch(std::string_view a, std::string_view b) noexcept;
+// namesMatch for a stored text in ISO-8859-1 against a name in UTF-8, without converting:
+// true when latin1, taken as UTF-8, would match utf8.
+bool latin1NamesMatch(std::string_view latin1, std::string_view utf8) noexcept;
 
 // A non-blank line of a text, as parseLine finds it. Offsets into the text, shorter than 4 GiB.
 // Parsing restarts only at the places that begin and next mark, so a text can be cut there
@@ -97,19 +100,21 @@ inline std::optional<TextLine> parseLine(std::string_view text, std::uint32_t fr
 TextSpan nameOf(std::string_view text, const TextLine& line) noexcept;
 TextSpan valueOf(std::string_view text, const TextLine& line) noexcept;
 
-// Turns text read as ISO-8859-1 into UTF-8, in place; ASCII text is left as it is, without a
-// copy. Throws std::bad_alloc, leaving text as it was.
-void latin1ToUtf8(std::string& text);
+// Appends text read as ISO-8859-1 to out as UTF-8: bytes 80-FF become two bytes each.
+// Throws std::bad_alloc.
+void appendLatin1AsUtf8(std::string& out, std::string_view latin1);
 
 // Builds a file's text a line at a time: the UTF-8 mark and CR LF when utf8Header, then one
 // CR LF line per call, in the forms that the options of PreferenceFile choose.
 class TextBuilder {
   public:
     TextBuilder(std::string& out, bool utf8Header, std::uint32_t options);
-    // Throws std::bad_alloc.
-    void add(EntryKind kind, std::string_view name, std::string_view value);
+    // Adds the line of name and value, which are UTF-8, or ISO-8859-1 when latin1 (and then
+    // written as UTF-8). Throws std::bad_alloc.
+    void add(EntryKind kind, std::string_view name, std::string_view value, bool latin1 = false);
 
   private:
+    void addText(std::string_view text, bool latin1);
     std::string& out_;
     std::string_view equals_;
     bool spacing_;

@@ -1,6 +1,8 @@
 // open + a few readInt + close of generated settings files, the way the program reads its own,
 // at two sizes: throughput should hold from 1 MB to 10 MB. The save at exit. Then the peak memory
-// of opening 64 MB files of the shortest lines, each in a fresh process (prefs_open_probe).
+// of opening 64 MB files of one byte pattern each, each in a fresh process (prefs_open_probe):
+// the shortest lines, one line of a single byte, and long lines of mixed ASCII and high bytes.
+// The bound to hold: 1.5 times the file, whatever its bytes, beyond the process's start.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -119,7 +121,19 @@ bool probe(const std::filesystem::path& path, long& before, long& after) {
     return std::sscanf(line, "%ld %ld %d", &before, &after, &result) == 3 && result >= 0;
 }
 
-// Peak resident memory of opening 64 MB made of one short line repeated, against the file's size.
+// A 4 KiB line of every byte value but the line ends, in turn, then CR LF.
+std::string mixedLine() {
+    std::string line;
+    for (int i = 0; line.size() < 4096; ++i) {
+        const char c = static_cast<char>(i % 256);
+        if (c != '\r' && c != '\n' && c != '\0') {
+            line.push_back(c);
+        }
+    }
+    return line + "\r\n";
+}
+
+// Peak resident memory of opening 64 MB made of one line repeated, against the file's size.
 void openPeakMemory(benchmark::State& state, std::string_view line) {
     constexpr std::size_t kSize = std::size_t{64} << 20;
     std::string dir = (std::filesystem::temp_directory_path() / "prefs-bench-XXXXXX").string();
@@ -164,5 +178,10 @@ BENCHMARK_CAPTURE(openPeakMemory, nul_bytes, std::string_view("\0", 1))
 BENCHMARK_CAPTURE(openPeakMemory, equals_lf, "=\n")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openPeakMemory, a_lf, "a\n")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openPeakMemory, latin1_lf, "\xE9\n")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openPeakMemory, ff_bytes, "\xFF")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openPeakMemory, ascii_bytes, "A")->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openPeakMemory, mixed_long_lines, mixedLine())
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);

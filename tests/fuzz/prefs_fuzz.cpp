@@ -38,7 +38,7 @@ struct Line {
 std::vector<Line> linesOf(const PreferenceFile& prefs) {
     std::vector<Line> lines;
     for (const auto& line : prefs.lines()) {
-        lines.push_back({line.kind, std::string(line.name), std::string(line.value)});
+        lines.push_back({line.kind, line.name, line.value});
     }
     return lines;
 }
@@ -143,14 +143,14 @@ constexpr std::string_view kNames[] = {"general", "GENERAL", "encoding", "Encodi
 // Half the arguments pick a name that the file already has, of the kind asked for.
 std::string pickName(const PreferenceFile& prefs, EntryKind kind, std::uint8_t arg) {
     if (arg & 0x80) {
-        std::vector<std::string_view> names;
-        for (const auto& line : prefs.lines()) {
+        std::vector<std::string> names;
+        for (auto& line : prefs.lines()) {
             if (line.kind == kind) {
-                names.push_back(line.name);
+                names.push_back(std::move(line.name));
             }
         }
         if (!names.empty()) {
-            return std::string(names[arg % names.size()]);
+            return names[arg % names.size()];
         }
     }
     return std::string(kNames[arg % std::size(kNames)]);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/temp_files.h"
 
@@ -58,6 +59,38 @@ TEST(PreferenceFileTest, ReadingLeavesAnyFileUntouched) {
     EXPECT_EQ(prefs.readInt("\xC3\xA9", 0), 1);  // the Latin-1 key, upgraded to UTF-8
     prefs.close();
     EXPECT_EQ(readBytes(path), original);
+}
+
+// A file without the mark is held as read, in ISO-8859-1, and compared as its UTF-8 form.
+TEST(PreferenceFileTest, Latin1TextMatchesAsUtf8) {
+    TempDir dir;
+    auto path = dir / "p.ini";
+    writeBytes(path, "[Caf\xE9]\nK\xE9y=1\n\xFF=2\n");
+    PreferenceFile prefs;
+    ASSERT_TRUE(prefs.open(path));
+    const struct {
+        const char* group;
+        bool found;
+    } groups[] = {
+        {"caf\xC3\xA9", true}, {"CAF\xC3\xA9", true},  {"Caf\xC3\x89", false},
+        {"Caf\xE9", false},    {"Caf\xC3", false},     {"Caf\xC3\xA9\xC3\xA9", false},
+        {"Cafe\xA9", false},   {"Caf\xC2\xA9", false}, {"Caf", false},
+    };
+    for (const auto& g : groups) {
+        EXPECT_EQ(prefs.selectGroup(g.group), g.found) << g.group;
+    }
+    ASSERT_TRUE(prefs.selectGroup("caf\xC3\xA9"));
+    EXPECT_EQ(prefs.readInt("k\xC3\xA9Y", 0), 1);
+    EXPECT_EQ(prefs.readInt("\xC3\xBF", 0), 2);
+    EXPECT_EQ(prefs.readInt("\xFF", 0), 0);
+    EXPECT_EQ(prefs.lines(), (std::vector<PreferenceLine>{
+                                 {EntryKind::Group, "Caf\xC3\xA9", ""},
+                                 {EntryKind::Key, "K\xC3\xA9y", "1"},
+                                 {EntryKind::Key, "\xC3\xBF", "2"},
+                             }));
+    prefs.writeInt("k\xC3\xA9y", 5);
+    prefs.close();
+    EXPECT_EQ(readBytes(path), kHeader + "[Caf\xC3\xA9]\r\nk\xC3\xA9y = 5\r\n\xC3\xBF = 2\r\n");
 }
 
 struct RewriteCase {
