@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034  # the lists are read by the scripts that source this
 # Sourced by the scripts beside it: installs the Debian packages a step needs, when missing.
 # As root it runs apt-get; otherwise it prints the one line to run and stops.
 
@@ -23,6 +24,8 @@ GLYPHGRID_X_PACKAGES=(xvfb xauth xdotool xclip imagemagick x11-utils tesseract-o
     tesseract-ocr-eng openbox wmctrl)
 # A compositor for the Wayland case, run headless.
 GLYPHGRID_WAYLAND_PACKAGES=(weston)
+# The style checks of scripts/check-style.sh: the C++ formatter and the shell linter.
+GLYPHGRID_STYLE_PACKAGES=(clang-format-14 shellcheck)
 # Building and checking the Debian package.
 GLYPHGRID_DEB_PACKAGES=(build-essential debhelper dpkg-dev lintian)
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once in the test build (which also builds and checks
+# Checks the sources' style, then builds everything and runs every test: once in the test build (which also builds and checks
 # the Debian package), once under AddressSanitizer and UndefinedBehaviorSanitizer, once
 # cross-built for Windows with its tests under Wine, then the fuzzer for a bounded time.
 # Warnings are errors. The configurations are in CMakePresets.json.
@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 glyphgrid_require "${GLYPHGRID_BUILD_PACKAGES[@]}" "${GLYPHGRID_RUN_PACKAGES[@]}" \
     "${GLYPHGRID_TEST_PACKAGES[@]}" "${GLYPHGRID_FUZZ_PACKAGES[@]}" "${GLYPHGRID_X_PACKAGES[@]}" \
     "${GLYPHGRID_WAYLAND_PACKAGES[@]}" "${GLYPHGRID_DEB_PACKAGES[@]}" \
-    "${GLYPHGRID_WINDOWS_PACKAGES[@]}" "${GLYPHGRID_WINE_PACKAGES[@]}"
+    "${GLYPHGRID_WINDOWS_PACKAGES[@]}" "${GLYPHGRID_WINE_PACKAGES[@]}" \
+    "${GLYPHGRID_STYLE_PACKAGES[@]}"
 jobs=$(glyphgrid_jobs)
 
 # A test without one of these labels would be left out of every selection a packager makes.
@@ -19,6 +20,10 @@ check_labels() {
         grep -E '^ *Test +#' || true)
     [ -z "$unlabelled" ] || { echo "tests without a label:" >&2; echo "$unlabelled" >&2; exit 1; }
 }
+
+# Seconds, before the builds' minutes: a file out of style fails the run at once.
+echo "== style"
+scripts/check-style.sh
 
 echo "== test build"
 cmake --preset test >/dev/null

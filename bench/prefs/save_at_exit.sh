@@ -79,7 +79,7 @@ for run in $(seq "$runs"); do
         cat "$work/program.log" >&2
         exit 1
     }
-    printf '%s %s\n' $(((t2 - t0))) $(((t2 - t1))) >>"$work/results"
+    printf '%s %s\n' $((t2 - t0)) $((t2 - t1)) >>"$work/results"
     printf 'run %d: request %.1f ms, delivered %.1f ms\n' "$run" \
         "$(awk "BEGIN{print $((t2 - t0))/1000}")" "$(awk "BEGIN{print $((t2 - t1))/1000}")"
 done
@@ -93,5 +93,7 @@ stats() {
         }'
 }
 printf '%d runs            median     min     max\n' "$runs"
-printf 'from request   %7.1f %7.1f %7.1f ms\n' $(stats 1)
-printf 'from delivery  %7.1f %7.1f %7.1f ms\n' $(stats 2)
+read -r median low high <<<"$(stats 1)"
+printf 'from request   %7.1f %7.1f %7.1f ms\n' "$median" "$low" "$high"
+read -r median low high <<<"$(stats 2)"
+printf 'from delivery  %7.1f %7.1f %7.1f ms\n' "$median" "$low" "$high"

@@ -3,6 +3,7 @@
 . "$(dirname "$0")/lib.sh"
 
 case_title() {
+    : "${ICONS:?}" "${DESKTOP_ENTRY:?}"
     start_x
     start_app
     expect_chart 1 0 0
@@ -97,6 +98,7 @@ case_about() {
     title_is '$41/65' || fail "the chart reacted behind the About box: '$(title)'"
 
     # The one button sits alone in the lower half of the box: click its middle.
+    # shellcheck disable=SC2034  # the eval sets all of them; only some are read
     local WIDTH HEIGHT X Y SCREEN WINDOW geometry
     eval "$(x xdotool getwindowgeometry --shell "$box")"
     local half=$((HEIGHT / 2))
@@ -189,6 +191,7 @@ case_clipboard_kept() {
     keeper=$(x xdotool search --name '^glyphgrid-clipboard$' | head -n 1)
     [ -n "$keeper" ] || fail "nobody keeps the clipboard"
     KEEPER_PID=$(x xprop -id "$keeper" _NET_WM_PID | awk '{print $3}')
+    # shellcheck disable=SC2012  # the link targets, which ls -l prints and find does not
     [ "$(ls -l "/proc/$KEEPER_PID/fd" | awk 'NR > 1 {print $NF}' | sed 's/:.*//')" = socket ] ||
         fail "the keeper holds: $(ls -l "/proc/$KEEPER_PID/fd")"
     [ "$(readlink "/proc/$KEEPER_PID/cwd")" = / ] || fail "the keeper keeps its directory busy"
@@ -200,8 +203,7 @@ case_clipboard_kept() {
     # Another copy ends it within a second.
     printf x | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
     PIDS+=($!)
-    local i
-    for i in $(seq 20); do
+    for _ in $(seq 20); do
         keeper_gone && break
         sleep 0.05
     done
@@ -234,18 +236,18 @@ case_high_density() {
         "1.5 click 24 100 41" "1.5 click 23 100 40"
     )
     start_x
-    local row scale what dx dy want shown= away= away_title=
+    local row scale what dx dy want shown='' away=() away_title=''
     for row in "${table[@]}"; do
         read -r scale what dx dy want <<<"$row"
         if [ "$scale" != "$shown" ]; then
             [ -z "$APP_PID" ] || press_escape
             QT_SCALE_FACTOR=$scale start_app
             shown=$scale
-            away="$dx $dy"
+            away=("$dx" "$dy")
             away_title=$want
             # Entering takes two moves, which Qt merges into one when both are queued; wiggle
             # by a pixel inside the cell until one of them repaints.
-            pointer_to $away
+            pointer_to "${away[@]}"
             wiggle() {
                 pointer_to $((dx + 1)) $((dy + 1))
                 pointer_to "$dx" "$dy"
@@ -253,7 +255,7 @@ case_high_density() {
             }
             poll 10 wiggle || fail "title is '$(title)', expected '$want'"
         elif [ "$what" = move ]; then
-            pointer_to $away
+            pointer_to "${away[@]}"
             expect_title "$away_title"
             pointer_to "$dx" "$dy"
             expect_title "$want"

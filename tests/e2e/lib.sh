@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the end-to-end cases. Gives each case its own X server and working directory, runs
 # the program under them, and ends every process it started however the case ends.
 # Needs GLYPHGRID (the program), SNAPSHOT (glyphgrid-snapshot) and SEND_CLOSE in the environment;
@@ -28,12 +29,11 @@ stop_started() {
 }
 
 cleanup() {
-    local i
     # The program first, so it never sees its display vanish. SIGTERM makes it save and exit;
     # one that does not within five seconds is killed.
     if [ -n "$APP_PID" ]; then
         kill "$APP_PID" 2>/dev/null || true
-        for i in $(seq 100); do
+        for _ in $(seq 100); do
             kill -0 "$APP_PID" 2>/dev/null || break
             sleep 0.05
         done
@@ -47,7 +47,8 @@ cleanup() {
 trap cleanup EXIT
 
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$WORK/xdg
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp:print_suppressions=0"
+E2E_TESTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$E2E_TESTS/lsan.supp:print_suppressions=0"
 unset WAYLAND_DISPLAY
 
 fail() {
@@ -88,7 +89,8 @@ start_x() {
     PIDS+=($!)
     poll 20 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
     exec 4>&-
-    export DISPLAY=:$(head -n 1 "$WORK/display")
+    DISPLAY=:$(head -n 1 "$WORK/display")
+    export DISPLAY
     ! under_wm || start_wm
 }
 
@@ -290,16 +292,16 @@ close_request() {
 # glgr.ini before (LF lines, empty for none); the page shown at start; encoding and hexnum saved.
 check_exits() {
     local table=(
-        "escape||1|1 0"
-        "close||1|1 0"
-        "close|[general]\nencoding=0\nextra=5\n[other]\nk=v\n|0|0 1"
-        "escape|[General]\nEncoding = 2\nhexnum = 0\n|2|2 0"
+        "escape||1|1|0"
+        "close||1|1|0"
+        "close|[general]\nencoding=0\nextra=5\n[other]\nk=v\n|0|0|1"
+        "escape|[General]\nEncoding = 2\nhexnum = 0\n|2|2|0"
     )
-    local row how before page saved
+    local row how before page encoding hexnum
     for row in "${table[@]}"; do
-        IFS='|' read -r how before page saved <<<"$row"
+        IFS='|' read -r how before page encoding hexnum <<<"$row"
         rm -f "$RUN_DIR/glgr.ini"
-        [ -z "$before" ] || printf "$before" >"$RUN_DIR/glgr.ini"
+        [ -z "$before" ] || printf '%b' "$before" >"$RUN_DIR/glgr.ini"
         start_app
         expect_chart "$page" 0 0
         if [ "$how" = escape ]; then
@@ -308,7 +310,7 @@ check_exits() {
             close_request
             wait_exit "the close request, from '$before'"
         fi
-        expect_saved "$how from '$before'" $saved
+        expect_saved "$how from '$before'" "$encoding" "$hexnum"
     done
 }
 

@@ -10,6 +10,7 @@ case_title() {
     # Wine shows the client area as the X window. Without a window manager it stays where the
     # program put it: centred on the 1024 x 768 screen, so its left edge is (1024 - 264) / 2
     # whatever the frame, and its top lies the caption's height below (768 - 256) / 2.
+    # shellcheck disable=SC2034  # the eval sets all of them; only some are read
     local WIDTH HEIGHT X Y SCREEN WINDOW
     eval "$(x xdotool getwindowgeometry --shell "$WIN")"
     [ "$WIDTH x $HEIGHT" = "264 x 256" ] || fail "the client area is $WIDTH x $HEIGHT"

@@ -9,7 +9,7 @@ system='^(kernel32|user32|gdi32|msvcrt|advapi32|shell32|comctl32|ole32|ntdll)\.d
 headers=$("$objdump" -p "$exe")
 dlls=$(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$headers")
 [ -n "$dlls" ] || { echo "FAIL: no imports found in $exe" >&2; exit 1; }
-others=$(tr 'A-Z' 'a-z' <<<"$dlls" | grep -Ev "$system" || true)
+others=$(tr '[:upper:]' '[:lower:]' <<<"$dlls" | grep -Ev "$system" || true)
 [ -z "$others" ] || { echo "FAIL: $exe needs DLLs beyond the system's: $others" >&2; exit 1; }
 grep -q '^Subsystem[[:space:]].*(Windows GUI)' <<<"$headers" ||
     { echo "FAIL: $exe is not a Windows GUI program" >&2; exit 1; }

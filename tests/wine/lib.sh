@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the Windows program's end-to-end cases: the Linux cases' helpers (tests/e2e/lib.sh),
 # with the program under Wine in a prefix of its own, on an X server of its own that never
 # resets, with or without a window manager (GLYPHGRID_WM=openbox or none).
@@ -12,6 +13,7 @@ unset QT_QPA_PLATFORM LSAN_OPTIONS
 
 PREFIX_HOME=$(prefix_home "$GLYPHGRID_WINE_TEMPLATE")
 export WINEPREFIX=$PREFIX_HOME/prefix
+# shellcheck disable=SC2034  # read by the cases
 WM=${GLYPHGRID_WM:-none}
 SCALE=1  # screen pixels per chart pixel
 

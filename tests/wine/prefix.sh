@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the Wine test scripts: a Wine prefix of the caller's own, quickly, and a wineserver
 # that is certainly gone when the caller ends.
 #

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Checks the source tree's style: every C++ file already matches .clang-format, and shellcheck
+# (with .shellcheckrc) finds nothing in any shell script. Lists what fails and exits 1; changes
+# no file. scripts/test.sh runs it before the builds.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+. scripts/deps.sh
+glyphgrid_require "${GLYPHGRID_STYLE_PACKAGES[@]}"
+
+# The tree's own files: no build tree, no clone's metadata.
+sources() { find . \( -path './build*' -o -path ./out -o -path ./.git \) -prune -o -type f -print; }
+
+[ -f .clang-format ] || { echo "check-style: no .clang-format at the root" >&2; exit 1; }
+mapfile -t cxx < <(sources | grep -E '\.(cpp|h)$' | sort)
+# A shell script by its name or by its first line.
+mapfile -t scripts < <(sources | while read -r f; do
+    case $f in
+    *.sh) echo "$f" ;;
+    *) if head -n 1 "$f" 2>/dev/null | grep -qE '^#!.*\b(ba)?sh\b'; then echo "$f"; fi ;;
+    esac
+done | sort)
+
+status=0
+clang-format-14 --dry-run -Werror "${cxx[@]}" || {
+    echo "check-style: run clang-format-14 -i on the files above" >&2
+    status=1
+}
+shellcheck -x "${scripts[@]}" || status=1
+[ $status = 0 ] && echo "style: ${#cxx[@]} C++ files formatted, ${#scripts[@]} scripts clean"
+exit $status
