@@ -5,9 +5,10 @@ set -euo pipefail
 page=$1
 warnings=$(groff -ww -z -man "$page" 2>&1)
 [ -z "$warnings" ] || { echo "groff: $warnings" >&2; exit 1; }
-text=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>"${TMPDIR:-/tmp}/man.$$.err")
-errors=$(cat "${TMPDIR:-/tmp}/man.$$.err")
-rm -f "${TMPDIR:-/tmp}/man.$$.err"
+err=$(mktemp)
+trap 'rm -f "$err"' EXIT
+text=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>"$err")
+errors=$(cat "$err")
 [ -z "$errors" ] || { echo "man: $errors" >&2; exit 1; }
 for section in NAME SYNOPSIS DESCRIPTION 'MOUSE AND KEYS' FILES ENVIRONMENT 'EXIT STATUS'; do
     grep -qx "$section" <<<"$text" || { echo "missing section: $section" >&2; exit 1; }
