@@ -11,6 +11,7 @@
 set -euo pipefail
 runs=${1:-20}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$root/tests/support/xvfb.sh"
 build=$(realpath -m "${2:-$root/build/test}")
 program=$build/app/glyphgrid
 send_close=$build/tests/e2e/glyphgrid-send-close
@@ -22,28 +23,19 @@ for f in "$program" "$send_close"; do
 done
 
 work=$(mktemp -d "$build/save-at-exit.XXXXXX")
-xvfb=
+XVFB_PID=
 app=
 cleanup() {
-    for pid in $app $xvfb; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    stop_process "$app"
+    stop_process "$XVFB_PID"
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb=$!
-if ! read -r -t 10 display <"$work/display" || [ -z "$display" ]; then
-    echo "save_at_exit.sh: Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-fi
+start_xvfb "$work" || exit 1
 mkdir -m 700 "$work/xdg"
-export DISPLAY=:$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/xdg
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work/xdg
 
 : >"$work/results"
 for run in $(seq "$runs"); do

@@ -31,6 +31,7 @@ fi
 runs=${1:-5}
 moves=${MOVES:-$([ -n "$wine_exe" ] && echo 0 || echo 300)}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+. "$root/tests/support/xvfb.sh"
 build=$(realpath -m "${2:-$root/build/startup-release}")
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
@@ -49,36 +50,24 @@ program=("${GLYPHGRID:-$build/app/glyphgrid}")
 probe=$build/bench/startup/startup_probe
 
 work=$(mktemp -d)
-xvfb=
+XVFB_PID=
 cleanup() {
     if [ -n "$wine_exe" ]; then
         stop_wineserver "$WINEPREFIX"
     fi
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-    fi
+    stop_process "$XVFB_PID"
     rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A FIFO rather than a file: the read returns as soon as Xvfb is ready, or at EOF if it failed.
-mkfifo "$work/display"
-# -noreset: Wine's helpers come and go, and a reset would drop the ones that stay.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" \
-    2>"$work/xvfb.log" &
-xvfb=$!
-if ! read -r -t 10 display <"$work/display" || [ -z "$display" ]; then
-    echo "measure.sh: Xvfb did not start:" >&2
-    cat "$work/xvfb.log" >&2
-    exit 1
-fi
-export DISPLAY=:$display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work
+start_xvfb "$work" || exit 1
+export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$work
 
 if [ -n "$wine_exe" ]; then
-    . "$root/tests/wine/prefix.sh"
-    export WINEPREFIX=$work/prefix
+    . "$root/tests/support/wine.sh"
+    # The wineserver's socket directory goes with the run's folder too.
+    export WINEPREFIX=$work/prefix TMPDIR=$work
     make_template "$WINEPREFIX"
     start_wineserver "$WINEPREFIX"
     program=("$(wine_bin wine)" "$wine_exe")
@@ -89,7 +78,7 @@ if [ -n "$wine_exe" ]; then
 fi
 moving=()
 if [ "$moves" -gt 0 ]; then
-    moving=(--server "$xvfb" --moves "$moves")
+    moving=(--server "$XVFB_PID" --moves "$moves")
 fi
 
 # run_probe NAME ARG...: one startup_probe run, its "name value" lines prefixed with NAME.

@@ -4,8 +4,19 @@
 # Needs GLYPHGRID (the program), SNAPSHOT (glyphgrid-snapshot) and SEND_CLOSE in the environment;
 # the About case also GLYPHGRID_VERSION, the title case DESKTOP_ENTRY and ICONS, the
 # clipboard_kept case KEEPER (glyphgrid-clipboard).
+#
+# A driver for another build of the program (tests/wine/lib.sh) sources this file, may set
+# GLYPHGRID and SNAPSHOT to commands of its own, and then redefines only these hooks:
+#   hook_end_program      ends the program, and whatever it started, and reaps it; default:
+#                         SIGTERM, which makes it save and exit, and SIGKILL 5 s later
+#   hook_focus_for_menu   gives the window the keyboard before a right click opens the menu;
+#                         default: nothing, as the menu takes the keyboard itself
+#   hook_close_request    asks the window to close, as a window manager's close box does;
+#                         default: WM_DELETE_WINDOW, sent by SEND_CLOSE
+# and sets SCALE, the screen pixels per canvas pixel (default 1).
 set -euo pipefail
-: "${GLYPHGRID:?}" "${SNAPSHOT:?}" "${SEND_CLOSE:?}"
+E2E_TESTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$E2E_TESTS/../support/xvfb.sh"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/glyphgrid-e2e.XXXXXX")
 RUN_DIR=$WORK/run  # the program's current directory, where it keeps glgr.ini
@@ -16,6 +27,7 @@ APP_PID=
 APP_RC=
 WIN=
 KEEPER_PID=  # the clipboard keeper, no child of ours; it also ends with the X server
+SCALE=1
 
 # stop_started: ends the helpers a case started (X server, window manager...) and waits for them.
 stop_started() {
@@ -28,18 +40,13 @@ stop_started() {
     done
 }
 
+hook_end_program() { stop_process "$APP_PID"; }
+hook_focus_for_menu() { :; }
+hook_close_request() { x "${SEND_CLOSE:?}" "$WIN"; }
+
 cleanup() {
-    # The program first, so it never sees its display vanish. SIGTERM makes it save and exit;
-    # one that does not within five seconds is killed.
-    if [ -n "$APP_PID" ]; then
-        kill "$APP_PID" 2>/dev/null || true
-        for _ in $(seq 100); do
-            kill -0 "$APP_PID" 2>/dev/null || break
-            sleep 0.05
-        done
-        kill -KILL "$APP_PID" 2>/dev/null || true
-        wait "$APP_PID" 2>/dev/null || true
-    fi
+    # The program first, so it never sees its display vanish.
+    hook_end_program
     stop_started
     [ -z "$KEEPER_PID" ] || kill "$KEEPER_PID" 2>/dev/null || true
     rm -rf "$WORK"
@@ -47,7 +54,6 @@ cleanup() {
 trap cleanup EXIT
 
 export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$WORK/xdg
-E2E_TESTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$E2E_TESTS/lsan.supp:print_suppressions=0"
 unset WAYLAND_DISPLAY
 
@@ -67,30 +73,10 @@ fail() {
 # X clients get a bound too, so a wedged server fails the case instead of hanging it.
 x() { timeout 10 "$@"; }
 
-# poll SECONDS COMMAND...: runs COMMAND every 50 ms until it succeeds; false after SECONDS.
-poll() {
-    local limit=$1
-    shift
-    local deadline=$((SECONDS + limit))
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.05
-    done
-}
-
+# start_x: the case's X server, and its window manager if GLYPHGRID_WM names one.
 start_x() {
-    # Servers that start together can race for one display number; one at a time here.
-    exec 4>"${TMPDIR:-/tmp}/glyphgrid-e2e-xvfb.lock"
-    flock -w 60 4 || fail "waited too long for other tests' X servers to start"
-    # -noreset: a server that reset each time its last client left would, for a moment, refuse
-    # the program started next in the same case.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$WORK/display" \
-        >"$WORK/xvfb.log" 2>&1 4>&- &
-    PIDS+=($!)
-    poll 20 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-    exec 4>&-
-    DISPLAY=:$(head -n 1 "$WORK/display")
-    export DISPLAY
+    start_xvfb "$WORK" || fail "Xvfb did not start"
+    PIDS+=("$XVFB_PID")
     ! under_wm || start_wm
 }
 
@@ -129,7 +115,7 @@ window_or_exit() { find_window || ! kill -0 "$APP_PID" 2>/dev/null; }
 
 start_app() {
     # A background job of a script starts with SIGINT ignored; a terminal's program does not.
-    (cd "$RUN_DIR" && exec env --default-signal=INT "$GLYPHGRID") 2>"$WORK/app.err" &
+    (cd "$RUN_DIR" && exec env --default-signal=INT "${GLYPHGRID:?}") 2>"$WORK/app.err" &
     APP_PID=$!
     APP_RC=
     poll 60 window_or_exit || fail "no window titled \$00/0 appeared"
@@ -156,7 +142,7 @@ expect_title() {
 }
 
 # pointer_to X Y: moves the pointer to canvas pixel (X, Y) of the program's window.
-pointer_to() { x xdotool mousemove --window "$WIN" "$1" "$2"; }
+pointer_to() { x xdotool mousemove --window "$WIN" $(($1 * SCALE)) $(($2 * SCALE)); }
 
 # hover X Y: enters the window at (X, Y), then moves one pixel further, so the second move
 # is the one that repaints. A busy machine can deliver two quick moves as one, which then only
@@ -177,12 +163,17 @@ hover() {
 }
 
 # window_shows PAGE X Y: the window's pixels equal the chart that the renderer paints for PAGE
-# with the pointer at (X, Y).
+# with the pointer at (X, Y), each pixel SCALE x SCALE; each expected image is painted once.
 window_shows() {
-    "$SNAPSHOT" "$1" "$2" "$3" "$WORK/expected.ppm" >/dev/null &&
-        x convert "$WORK/expected.ppm" -depth 8 "rgb:$WORK/expected.rgb" &&
-        x import -window "$WIN" -depth 8 "rgb:$WORK/window.rgb" 2>/dev/null &&
-        cmp -s "$WORK/expected.rgb" "$WORK/window.rgb"
+    local expected="$WORK/expected-$SCALE-$1-$2-$3.rgb"
+    if [ ! -s "$expected" ]; then
+        "${SNAPSHOT:?}" "$1" "$2" "$3" "$WORK/expected.ppm" >/dev/null &&
+            x convert "$WORK/expected.ppm" -scale "$((100 * SCALE))%" -depth 8 \
+                "rgb:$WORK/expected.rgb" &&
+            mv "$WORK/expected.rgb" "$expected" || return 1
+    fi
+    x import -window "$WIN" -depth 8 "rgb:$WORK/window.rgb" 2>/dev/null &&
+        cmp -s "$expected" "$WORK/window.rgb"
 }
 expect_chart() {
     poll 10 window_shows "$@" || fail "the window does not show page $1 with the pointer at $2,$3"
@@ -210,6 +201,7 @@ no_other_window() { ! other_window; }
 
 # open_menu X Y: right click at canvas pixel (X, Y); waits for the popup menu.
 open_menu() {
+    hook_focus_for_menu
     hover "$1" "$2"
     x xdotool click 3
     poll 10 other_window || fail "no popup menu appeared"
@@ -284,7 +276,7 @@ png_hex() {
 
 # close_request: asks the program's window to close, as a window manager's close box does.
 close_request() {
-    x "$SEND_CLOSE" "$WIN" || fail "could not send the close request"
+    hook_close_request || fail "could not send the close request"
 }
 
 # check_exits: Escape and close_request end the program the same way, saving the page and

@@ -142,8 +142,7 @@ case_save_fails() {
 # Without a display Wine can open no window, nor the box that would say so: the cause still
 # reaches stderr on one line, the status is 1 and the settings file stays untouched.
 case_no_display() {
-    copy_prefix "$GLYPHGRID_WINE_TEMPLATE" "$WINEPREFIX"
-    start_wineserver "$WINEPREFIX" || fail "the wineserver did not start"
+    wine_prefix_up "$GLYPHGRID_WINE_TEMPLATE" || fail "no prefix or no wineserver"
     local rc=0
     (cd "$RUN_DIR" && exec env -u DISPLAY timeout 60 "$GLYPHGRID") 2>"$WORK/app.err" || rc=$?
     [ "$rc" = 1 ] || fail "exit status $rc"
