@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <initializer_list>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "prefs/preference_file.h"
@@ -31,17 +34,65 @@ std::string savedSettings(int encoding, int hexnum) {
            "\r\nhexnum = " + std::to_string(hexnum) + "\r\n";
 }
 
-// The log from the first wait on, without the closing event's wait and the release.
-Log afterStartUp(const Log& log) {
-    auto first = std::find(log.begin(), log.end(), "wait");
-    auto last = log.end();
-    if (last != first && *(last - 1) == "release") {
-        --last;
+// The tests below check the calls whose order the program's design fixes, and the absence of
+// calls that would be faults (a repaint on entering, a copy from the strip), but let other
+// calls come and go.
+
+// The calls made while handling each scripted event: the log cut at every wait.
+std::vector<Log> reactions(const Log& log) {
+    std::vector<Log> cut;
+    for (const std::string& line : log) {
+        if (line == "wait") {
+            cut.emplace_back();
+        } else if (!cut.empty()) {
+            cut.back().push_back(line);
+        }
     }
-    if (last != first && *(last - 1) == "wait") {
-        --last;
+    return cut;
+}
+
+// The lines of the given kinds (the first word of a line), in their order.
+Log only(const Log& log, std::initializer_list<std::string_view> kinds) {
+    Log kept;
+    for (const std::string& line : log) {
+        const std::string_view kind = std::string_view(line).substr(0, line.find(' '));
+        if (std::find(kinds.begin(), kinds.end(), kind) != kinds.end()) {
+            kept.push_back(line);
+        }
     }
-    return Log(first, last);
+    return kept;
+}
+
+// Succeeds if the wanted lines appear in the log in this order, with anything in between.
+::testing::AssertionResult inOrder(const Log& log, const Log& wanted) {
+    auto at = log.begin();
+    for (const std::string& line : wanted) {
+        at = std::find(at, log.end(), line);
+        if (at == log.end()) {
+            ::testing::AssertionResult failure = ::testing::AssertionFailure();
+            failure << "'" << line << "' missing or out of order in:";
+            for (const std::string& l : log) {
+                failure << "\n  " << l;
+            }
+            return failure;
+        }
+        ++at;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The page items that the check-mark calls leave checked.
+std::set<int> checkedItems(const Log& log) {
+    std::set<int> checked;
+    for (const std::string& line : only(log, {"check"})) {
+        const int id = std::stoi(line.substr(line.find(' ', 6) + 1));
+        if (line.ends_with(" on")) {
+            checked.insert(id);
+        } else {
+            checked.erase(id);
+        }
+    }
+    return checked;
 }
 
 struct Session {
@@ -60,7 +111,8 @@ struct Session {
 TEST(ChartAppStartUp, RunsInOrderAndSavesDefaultsOnFirstRun) {
     Session r;
     EXPECT_EQ(r.run({closeEvent()}), 0);
-    const Log expected = {
+    const Log& log = r.toolkit.log;
+    const Log steps = {
         "openWindow 0 'Glyphgrid " GLYPHGRID_VERSION " by Marrowfen' 264x256",
         "createCanvas 0 in 0 at 0,0 264x256",
         "title $00/0",
@@ -80,7 +132,12 @@ TEST(ChartAppStartUp, RunsInOrderAndSavesDefaultsOnFirstRun) {
         "wait",
         "release",
     };
-    EXPECT_EQ(r.toolkit.log, expected);
+    EXPECT_TRUE(inOrder(log, steps));
+    EXPECT_EQ(log.front(), steps.front());
+    EXPECT_EQ(log.back(), "release");
+    // The menu holds exactly its five entries, and only the page shown is checked.
+    EXPECT_EQ(only(log, {"item", "separator"}), Log(steps.begin() + 5, steps.begin() + 10));
+    EXPECT_EQ(checkedItems(log), std::set<int>{1});
     EXPECT_EQ(r.app.page, 1);
     EXPECT_EQ(r.app.hexnum, 0);
     EXPECT_EQ(r.app.margin, 8);
@@ -114,12 +171,7 @@ TEST(ChartAppSettings, AreReadAtStartAndRewrittenWholeAtExit) {
         }
         EXPECT_EQ(r.run({closeEvent()}), 0);
         EXPECT_EQ(r.app.page, c.page);
-        const Log& log = r.toolkit.log;
-        EXPECT_NE(std::find(log.begin(), log.end(), "check 0 " + std::to_string(c.page) + " on"),
-                  log.end());
-        EXPECT_EQ(std::count_if(log.begin(), log.end(),
-                                [](const std::string& l) { return l.ends_with(" on"); }),
-                  1);
+        EXPECT_EQ(checkedItems(r.toolkit.log), std::set<int>{c.page});
         EXPECT_EQ(r.settings(), c.after);
     }
 }
@@ -140,11 +192,15 @@ TEST(ChartAppMenu, PageItemsSwitchMoveTheCheckAndOutlineCellZero) {
         SCOPED_TRACE(id);
         Session r;
         r.run({canvasEvent(kPointerMove, {100, 100}), menuEvent(id), closeEvent()});
-        const std::string on = "check 0 " + std::to_string(id) + " on";
-        const Log expected = {"wait",          "title $66/102", "pass",          "wait",
-                              "check 0 0 off", "check 0 1 off", "check 0 2 off", on,
-                              "title $00/0",   "pass"};
-        EXPECT_EQ(afterStartUp(r.toolkit.log), expected);
+        const std::vector<Log> handled = reactions(r.toolkit.log);
+        ASSERT_EQ(handled.size(), 3u);
+        EXPECT_TRUE(inOrder(handled[0], {"title $66/102", "pass"}));
+        // Cell 0 is outlined wherever the pointer is, after the marks have moved.
+        EXPECT_TRUE(
+            inOrder(handled[1], {"check 0 0 off", "check 0 1 off", "check 0 2 off",
+                                 "check 0 " + std::to_string(id) + " on", "title $00/0", "pass"}));
+        EXPECT_EQ(only(handled[1], {"title"}).back(), "title $00/0");
+        EXPECT_EQ(checkedItems(r.toolkit.log), std::set<int>{id});
         EXPECT_EQ(r.app.page, id);
         EXPECT_EQ(r.settings(), savedSettings(id, 0));
     }
@@ -153,14 +209,14 @@ TEST(ChartAppMenu, PageItemsSwitchMoveTheCheckAndOutlineCellZero) {
 TEST(ChartAppMenu, AboutShowsTheBoxAndOtherIdentifiersDoNothing) {
     Session about;
     about.run({menuEvent(4), closeEvent()});
-    EXPECT_EQ(afterStartUp(about.toolkit.log),
-              (Log{"wait", "messageBox 'About' 'Glyphgrid " GLYPHGRID_VERSION " by Marrowfen'"}));
+    EXPECT_EQ(only(reactions(about.toolkit.log).at(0), {"messageBox"}),
+              Log{"messageBox 'About' 'Glyphgrid " GLYPHGRID_VERSION " by Marrowfen'"});
 
     for (const int id : {3, 5, -1, 13100}) {
         SCOPED_TRACE(id);
         Session r;
         r.run({menuEvent(id), closeEvent()});
-        EXPECT_EQ(afterStartUp(r.toolkit.log), Log{"wait"});
+        EXPECT_EQ(reactions(r.toolkit.log).at(0), Log{});
         EXPECT_EQ(r.app.page, 1);
         EXPECT_EQ(r.app.hexnum, 0);
     }
@@ -188,11 +244,8 @@ TEST(ChartAppCanvas, LeftClickCopiesTheCodeAsItsOwnCodePoint) {
         Session r;
         r.app.clipText = u"keep";
         r.run({canvasEvent(kLeftClick, c.at), closeEvent()});
-        Log expected = {"wait"};
-        if (c.logged != nullptr) {
-            expected.push_back(c.logged);
-        }
-        EXPECT_EQ(afterStartUp(r.toolkit.log), expected);
+        const Log copies = only(reactions(r.toolkit.log).at(0), {"clipboard", "showMenu"});
+        EXPECT_EQ(copies, c.logged != nullptr ? Log{c.logged} : Log{});
         EXPECT_EQ(r.app.clipText, c.text);
     }
 }
@@ -202,12 +255,15 @@ TEST(ChartAppCanvas, RightClickOpensTheMenuAndMovesRepaintAtThePointer) {
     r.run({canvasEvent(kRightClick, {30, 40}), canvasEvent(kPointerEnter, {30, 40}),
            canvasEvent(kPointerMove, {30, 40}), canvasEvent(kPointerMove, {260, 40}),
            canvasEvent(kPointerMove, {-300, 900}), closeEvent()});
-    const Log expected = {"wait", "showMenu 0 0",  // the click
-                          "wait",                  // entering repaints nothing
-                          "wait", "title $21/33", "pass",
-                          "wait", "pass",  // strip: repainted without outline, title kept
-                          "wait", "pass"};
-    EXPECT_EQ(afterStartUp(r.toolkit.log), expected);
+    const std::vector<Log> handled = reactions(r.toolkit.log);
+    ASSERT_EQ(handled.size(), 6u);
+    const Log painting = {"title $21/33", "pass"};
+    EXPECT_EQ(only(handled[0], {"showMenu", "title", "pass"}), Log{"showMenu 0 0"});
+    EXPECT_EQ(only(handled[1], {"title", "pass"}), Log{});  // entering repaints nothing
+    EXPECT_EQ(only(handled[2], {"title", "pass"}), painting);
+    // The strip and beyond: repainted without an outline, the title kept.
+    EXPECT_EQ(only(handled[3], {"title", "pass"}), Log{"pass"});
+    EXPECT_EQ(only(handled[4], {"title", "pass"}), Log{"pass"});
 }
 
 TEST(ChartAppCanvas, IgnoresOtherControlsTypesAndRawCodes) {
@@ -215,7 +271,11 @@ TEST(ChartAppCanvas, IgnoresOtherControlsTypesAndRawCodes) {
     r.run({canvasEvent(kPointerMove, {30, 40}, 1), canvasEvent(kLeftClick, {30, 40}, 1),
            canvasEvent(2, {30, 40}), canvasEvent(65538, {30, 40}), ScriptedEvent{0},
            ScriptedEvent{0x0200}, ScriptedEvent{13102}, ScriptedEvent{-1}, closeEvent()});
-    EXPECT_EQ(afterStartUp(r.toolkit.log), Log(8, "wait"));
+    const std::vector<Log> handled = reactions(r.toolkit.log);
+    ASSERT_EQ(handled.size(), 9u);
+    for (std::size_t i = 0; i + 1 < handled.size(); ++i) {
+        EXPECT_EQ(handled[i], Log{}) << "event " << i;
+    }
     EXPECT_EQ(r.app.clipText, u"");
 }
 
@@ -263,7 +323,10 @@ TEST(ChartAppFailure, WindowThatCannotOpenTouchesNoSettingsAndExitsWithOne) {
         const int status = r.run({});
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(status, 1);
-        EXPECT_EQ(r.toolkit.log,
+        // Straight from the window to the release, the line shown on the way: no canvas, no
+        // menu, no paint, no loop.
+        EXPECT_EQ(only(r.toolkit.log, {"openWindow", "createCanvas", "createMenu", "title", "pass",
+                                       "wait", "reportFailure", "release"}),
                   (Log{"openWindow 0 'Glyphgrid " GLYPHGRID_VERSION " by Marrowfen' 264x256",
                        "reportFailure " + err.substr(0, err.size() - 1), "release"}));
         EXPECT_NE(err.find("no display here"), std::string::npos) << err;
@@ -308,9 +371,8 @@ TEST(ChartAppFailure, SaveThatFailsIsReportedAndExitsWithOne) {
 #endif
         EXPECT_EQ(err, "glyphgrid: cannot save " + c.path.string() + ": " + cause + "\n");
         // Shown by the toolkit as well, while the window is still there.
-        ASSERT_GE(toolkit.log.size(), 2u);
-        EXPECT_EQ(toolkit.log[toolkit.log.size() - 2],
-                  "reportFailure " + err.substr(0, err.size() - 1));
+        EXPECT_EQ(only(toolkit.log, {"reportFailure", "release"}),
+                  (Log{"reportFailure " + err.substr(0, err.size() - 1), "release"}));
         EXPECT_EQ(toolkit.log.back(), "release");
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
