@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -136,6 +138,53 @@ TEST(GlyphTablesTest, GlyphsSitAtTheirCodes) {
         EXPECT_TRUE(std::equal(rows.begin(), rows.end(), actual.begin()))
             << "page " << static_cast<int>(page) << " code 0x" << std::hex << code << ": " << what;
     }
+}
+
+// Every byte of the generated tables, as one FNV-1a digest per chart row (16 codes, 256 bytes):
+// a wrong row byte or two glyphs exchanged shows up as the row it sits in. Regenerating the
+// tables on purpose changes these; the failure message prints the new table.
+std::uint64_t digest(std::span<const std::uint8_t> bytes) {
+    std::uint64_t hash = 0xCBF29CE484222325u;
+    for (const std::uint8_t byte : bytes) {
+        hash = (hash ^ byte) * 0x100000001B3u;
+    }
+    return hash;
+}
+
+TEST(GlyphTablesTest, EveryByteIsTheGeneratorsOutput) {
+    constexpr std::size_t kRowBytes = 16 * kGlyphHeight;
+    constexpr std::uint64_t kDigests[kCodePageCount][16] = {
+        {0xD80AC658736BB725, 0xD80AC658736BB725, 0x69E572662F675A49, 0xA2FA8A72F4CBD911,
+         0xDC13F13089CF10F0, 0x9F866B39DBC86DDB, 0x665FCB9B410A3FB0, 0xA5C3221F0E528C88,
+         0xD80AC658736BB725, 0xD80AC658736BB725, 0xD855F6C4442D76B1, 0x66DCC7EDB1BD1471,
+         0xFDE6A0A4BE666A32, 0x12DA4968B1AB5BBA, 0x888ECA2760590592, 0xF2930FD299C39A15},
+        {0x48DA5394FE8CFC2F, 0x11A2DB93212FD07C, 0x6A81BB4A2522B9C2, 0x78EBAEBE887A0AA1,
+         0x7C0ECF6CE8F2654B, 0xEA0915982CD1607C, 0x1A8FECC7E7D5CCA3, 0xAB1FECABC0678F13,
+         0x6B092B1B39C1A383, 0xC9E8796DE8526F52, 0x158FFBBAA3A1162B, 0x41831CB495971B75,
+         0xE588C39FD999FD7A, 0xC4BCC4358B64EB8A, 0x459FBAF3DF9D9045, 0x6A75948907DA7203},
+        {0xD80AC658736BB725, 0xD80AC658736BB725, 0x69E572662F675A49, 0xA2FA8A72F4CBD911,
+         0xDC13F13089CF10F0, 0x9F866B39DBC86DDB, 0x665FCB9B410A3FB0, 0xA5C3221F0E528C88,
+         0x6AF18EC124A59F8D, 0xA8EF180EA4050E29, 0x79892E51FA435465, 0x04A5816FA7EBB06A,
+         0x2EB8AB6FE529338E, 0x599A2E679DEFFBB5, 0x9E61AC6348F0A88B, 0x77458072159FC26B},
+    };
+    std::string actual;
+    bool same = true;
+    for (const CodePage page : kPages) {
+        const auto table = glyphTable(page);
+        for (std::size_t row = 0; row < 16; ++row) {
+            const std::uint64_t d = digest(table.subspan(row * kRowBytes, kRowBytes));
+            const auto p = static_cast<std::size_t>(page);
+            if (d != kDigests[p][row]) {
+                same = false;
+                ADD_FAILURE() << "page " << p << ", codes 0x" << std::hex << row * 16 << "-0x"
+                              << row * 16 + 15 << " differ";
+            }
+            char hex[24];
+            std::snprintf(hex, sizeof hex, "0x%016llX,", static_cast<unsigned long long>(d));
+            actual += (row % 4 == 0 ? "\n" : " ") + std::string(hex);
+        }
+    }
+    EXPECT_TRUE(same) << "the tables' digests now:" << actual;
 }
 
 TEST(GlyphTablesTest, Cp866VerticalBarIsBroken) {
