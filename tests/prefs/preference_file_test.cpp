@@ -220,6 +220,7 @@ TEST(PreferenceFileTest, ReadIntParsesAsAtoiWithinTheSelectedGroup) {
     auto path = dir / "p.ini";
     writeBytes(path,
                "top=5\n[g]\nempty=\ndigits=12abc\nletter=a1\nneg= -7\nplus=+3\nvt=\v4\n"
+               "hex=0x10\noctal=010\n"
                "big=2147483648\nsmall=-2147483649\nhuge=99999999999999999999\nbare\n;comment=4\n"
                "[h]\nother=1\n");
     PreferenceFile prefs;
@@ -235,6 +236,7 @@ TEST(PreferenceFileTest, ReadIntParsesAsAtoiWithinTheSelectedGroup) {
         {"neg", -7},          {"plus", 3},         {"vt", 4},      {"big", INT32_MAX},
         {"small", INT32_MIN}, {"huge", INT32_MAX}, {"bare", 0},    {"missing", 99},
         {"comment", 99},      {"other", 99},       {"top", 99},    {"digit", 99},
+        {"hex", 0},           {"octal", 10},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(prefs.readInt(c.key, 99), c.expected) << c.key;
