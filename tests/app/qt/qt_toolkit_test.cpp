@@ -17,6 +17,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <optional>
@@ -114,10 +115,11 @@ TEST_F(QtToolkitTest, WindowIsFixedCentredShownAndTitled) {
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
     EXPECT_TRUE(w->isVisible());
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    const QSize outer = w->frameGeometry().size();
-    EXPECT_EQ(w->frameGeometry().topLeft(),
-              screen.topLeft() + QPoint((screen.width() - outer.width()) / 2,
-                                        (screen.height() - outer.height()) / 2));
+    // Frames are learnt from an X11 window manager only, so here the window itself is centred;
+    // on a screen smaller than it (a test of its own), at the screen's top-left corner.
+    EXPECT_EQ(w->geometry().topLeft(),
+              screen.topLeft() + QPoint(std::max(0, (screen.width() - 264) / 2),
+                                        std::max(0, (screen.height() - 256) / 2)));
 
     QWidget* canvas = toolkit.canvasWidget();
     EXPECT_EQ(canvas->geometry(), QRect(0, 0, 264, 256));
@@ -383,7 +385,9 @@ TEST_F(QtToolkitTest, MenuChoiceQueuesItsIdentifierAfterClosing) {
             queuedWhileOpen = toolkit.queuedEvents();
             QAction* pick = nullptr;
             for (QAction* a : menu->actions()) {
+                // Only the checked item shows a box: an unchecked one is not even checkable.
                 checked.push_back(a->isChecked());
+                EXPECT_EQ(a->isCheckable(), a->isChecked()) << a->text().toStdString();
                 if (!a->isSeparator() && a->data().toInt() == c.id) {
                     pick = a;
                 }
@@ -516,7 +520,10 @@ TEST_F(QtToolkitTest, ReleaseDestroysTheWindow) {
 }  // namespace glyphgrid
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, unless a test asks for a configured offscreen screen.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
