@@ -224,6 +224,15 @@ TEST(Win32ToolkitTest, MouseMessagesBecomeCanvasEvents) {
         {"the release on the strip's far side of the canvas edge",
          {{WM_LBUTTONDOWN, MK_LBUTTON, 5, 6}, {WM_LBUTTONUP, 0, 264, 6}},
          {}},
+        {"the release just above the canvas",
+         {{WM_LBUTTONDOWN, MK_LBUTTON, 5, 6}, {WM_LBUTTONUP, 0, 5, -1}},
+         {}},
+        {"the release just below the canvas",
+         {{WM_RBUTTONDOWN, MK_RBUTTON, 5, 6}, {WM_RBUTTONUP, 0, 5, 256}},
+         {}},
+        {"the release at the last pixel",
+         {{WM_LBUTTONDOWN, MK_LBUTTON, 5, 6}, {WM_LBUTTONUP, 0, 263, 255}},
+         {click(kLeftClick, 263, 255)}},
         {"a press with another button down takes no capture",
          {{WM_LBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 5, 6}, {WM_LBUTTONUP, MK_RBUTTON, 5, 6}},
          {}},
@@ -252,6 +261,96 @@ TEST(Win32ToolkitTest, CaptureLostBeforeTheReleaseIsNoClick) {
     ::ReleaseCapture();
     ::SendMessageW(open.canvas, WM_LBUTTONUP, 0, at(5, 6));
     EXPECT_TRUE(open.drain().empty());
+}
+
+struct MenuSeen {
+    bool found = false;
+    POINT at{};
+    std::vector<bool> checked;  // by position, the separator included
+};
+
+// Looks at the popup menu from another thread while the toolkit's thread tracks it, then types
+// keys into it.
+void watchMenu(MenuSeen& seen, std::vector<WPARAM> keys) {
+    HWND menu = nullptr;
+    for (int i = 0; i < 500 && menu == nullptr; ++i) {
+        menu = ::FindWindowW(L"#32768", nullptr);
+        if (menu == nullptr || !::IsWindowVisible(menu)) {
+            menu = nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (menu == nullptr) {
+        return;
+    }
+    seen.found = true;
+    RECT rect;
+    ::GetWindowRect(menu, &rect);
+    seen.at = {rect.left, rect.top};
+    const auto items = reinterpret_cast<HMENU>(::SendMessageW(menu, MN_GETHMENU, 0, 0));
+    for (int i = 0; i < ::GetMenuItemCount(items); ++i) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_STATE;
+        ::GetMenuItemInfoW(items, static_cast<UINT>(i), TRUE, &info);
+        seen.checked.push_back((info.fState & MFS_CHECKED) != 0);
+    }
+    for (const WPARAM key : keys) {
+        ::PostMessageW(menu, WM_KEYDOWN, key, 0);
+        ::PostMessageW(menu, WM_KEYUP, key, 0);
+    }
+}
+
+// The menu opens with its corner one pixel up and left of the cursor and shows the check marks
+// set; a chosen item is queued after it closes, a dismissed menu queues nothing.
+TEST(Win32ToolkitTest, MenuOpensAtTheCursorAndQueuesTheChoice) {
+    Open& open = shared();
+    ASSERT_TRUE(open.opened) << open.toolkit.openFailure();
+    static const bool built = [&] {
+        if (!open.toolkit.createMenu(0)) {
+            return false;
+        }
+        open.toolkit.appendMenuItem(0, 0, "KOI8R");
+        open.toolkit.appendMenuItem(0, 1, "CP866");
+        open.toolkit.appendMenuItem(0, 2, "Cp1251");
+        open.toolkit.appendMenuSeparator(0);
+        open.toolkit.appendMenuItem(0, 4, "About\u2026");
+        return true;
+    }();
+    ASSERT_TRUE(built);
+    open.toolkit.setMenuCheck(0, 2, true);
+    open.toolkit.setMenuCheck(0, 2, false);
+    open.toolkit.setMenuCheck(0, 1, true);
+    open.toolkit.setMenuCheck(0, 3, true);  // no such item
+    const struct {
+        const char* name;
+        std::vector<WPARAM> keys;
+        std::vector<Seen> queued;
+    } cases[] = {
+        {"the third item", {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, {{kMenuEvent, 2, {0, 0}}}},
+        {"the first item", {VK_DOWN, VK_RETURN}, {{kMenuEvent, 0, {0, 0}}}},
+        {"dismissed", {VK_ESCAPE}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::SetCursorPos(200, 150);
+        MenuSeen seen;
+        std::thread watcher(watchMenu, std::ref(seen), c.keys);
+        open.toolkit.showMenu(0, 0);
+        watcher.join();
+        ASSERT_TRUE(seen.found) << "no menu appeared";
+        EXPECT_EQ(seen.at.x, 199);
+        EXPECT_EQ(seen.at.y, 149);
+        EXPECT_EQ(seen.checked, (std::vector<bool>{false, true, false, false, false}));
+        std::vector<Seen> queued;
+        while (open.toolkit.queuedEvents() > 0) {
+            const std::int32_t code = open.toolkit.waitEvent();
+            if (code == kMenuEvent) {
+                queued.push_back({code, open.toolkit.eventMenuId(), open.toolkit.eventPointer()});
+            }
+        }
+        EXPECT_EQ(queued, c.queued);
+    }
 }
 
 std::wstring clipboardText() {
