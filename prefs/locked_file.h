@@ -10,14 +10,19 @@
 
 namespace glyphgrid {
 
+// The cause of a failed save that had begun to rewrite the file in place (see replace()), which
+// may now hold part of the new text: message() gives the system's text and says so. The codes
+// are errno values on POSIX and system error codes on Windows, and compare equal to the
+// conditions of the plain cause (std::errc::no_space_on_device, say).
+const std::error_category& partlyWrittenCategory() noexcept;
+
 // One open file and the lock that keeps other writers out; closing releases both. Each
 // platform has its own implementation file: on POSIX an advisory flock, which belongs to the
 // open file, so two handles of one process conflict just as two processes do; on Windows the
-// share modes of the handle. A file held for update is only ever changed by replace(), which
-// swaps in a whole new file (see there), so readers see the old content or the new one, never
-// a mix. The lock goes with the name: the new file is locked before it takes the name, and a
-// lock that an open got on a file which lost its name meanwhile is dropped for one on the file
-// that has it. A reader that opened the old file keeps reading the old text.
+// share modes of the handle. A file held for update is only ever changed by replace(). The
+// lock goes with the name: the new file is locked before it takes the name, and a lock that an
+// open got on a file which lost its name meanwhile is dropped for one on the file that has it.
+// A reader that opened the old file keeps reading the old text.
 class LockedFile {
   public:
     // The system's handle as an integer: a file descriptor, or a HANDLE. kNoHandle (-1) is
@@ -28,11 +33,14 @@ class LockedFile {
     LockedFile() = default;
     ~LockedFile() { close(); }
     LockedFile(LockedFile&& other) noexcept
-        : handle_(other.release()), target_(std::move(other.target_)) {}
+        : handle_(std::exchange(other.handle_, kNoHandle)),
+          hold_(std::exchange(other.hold_, kNoHandle)),
+          target_(std::move(other.target_)) {}
     LockedFile& operator=(LockedFile&& other) noexcept {
         if (this != &other) {
             close();
-            handle_ = other.release();
+            handle_ = std::exchange(other.handle_, kNoHandle);
+            hold_ = std::exchange(other.hold_, kNoHandle);
             target_ = std::move(other.target_);
         }
         return *this;
@@ -47,42 +55,52 @@ class LockedFile {
     // An existing regular file, open for reading only. Keeps others from updating it when it
     // can and goes on without that when not. Closed handle on failure.
     static LockedFile openForReading(const std::filesystem::path& path);
-    // The file at path, created empty when missing, held as openForUpdate holds it. An existing
-    // file keeps its content until replace(). Returns a closed handle and the cause in error
-    // when it cannot be created, opened for writing or held.
+    // The file at path, held as openForUpdate holds it; on POSIX it waits a few seconds for
+    // another holder to let go (another instance saving). On POSIX a missing file gets its name
+    // only from replace(), so no empty or partial file is ever seen at it, and its directory is
+    // held meanwhile; on Windows it is created empty at once. Returns a closed handle and the
+    // cause in error when the file cannot be opened for writing, the directory would not take
+    // it, or the hold is still taken when the wait ends (EWOULDBLOCK).
     static LockedFile createForUpdate(const std::filesystem::path& path, std::error_code& error);
 
-    bool isOpen() const noexcept { return handle_ != kNoHandle; }
-    // Size in bytes, or nothing when it cannot be taken.
+    bool isOpen() const noexcept { return handle_ != kNoHandle || hold_ != kNoHandle; }
+    // Size in bytes (0 for a file still to be created), or nothing when it cannot be taken.
     std::optional<std::uint64_t> size() const noexcept;
     // Reads into buffer from the current position; returns the bytes read, fewer than asked
     // at the end of the file or on an error.
     std::size_t read(std::span<char> buffer) noexcept;
     // Moves to the start of the file; false on failure.
     bool rewind() noexcept;
-    // Makes data the file's whole content, for a handle from openForUpdate or createForUpdate.
-    // The data goes to a new file beside the old one, with its mode and, where the process may
-    // set them, its owner and group; it is flushed to disk and then takes the old file's name,
-    // and the handle holds it from then on. When the path was a symbolic link, the file it
-    // points to is the one replaced (a dangling link's target is created). Only where the
-    // directory refuses a new file is the file rewritten in place instead. Returns the cause
-    // of a failure, empty on success. A failure before the new file has the name leaves the
-    // old file exactly as it was and no new file behind; after it, only the flush of the
-    // directory can fail, and the new content is then in place but perhaps not yet on disk. A
-    // file-size limit fails the save rather than ending the process (POSIX: a default SIGXFSZ is
-    // ignored while saving).
+    // Makes data the file's whole content, for a handle from openForUpdate or createForUpdate,
+    // which holds the file from then on. Returns the cause of a failure, empty on success.
+    // When the path was a symbolic link, the file it points to is the one replaced (a dangling
+    // link's target is created). A file-size limit fails the save rather than ending the
+    // process (POSIX: a default SIGXFSZ is ignored while saving). Two ways, two guarantees:
+    // - Replaced: the data goes to a new file beside the old one, with its mode, owner, group,
+    //   ACL and extended attributes, is flushed to disk and then takes the name. Readers and a
+    //   crash see the old content or the new, never a mix. A failure before the rename leaves
+    //   the old file exactly as it was and nothing beside it; after it, only the flush of the
+    //   directory can fail, and the new content is then in place but perhaps not on disk.
+    // - Rewritten in place, where replacing would lose something or cannot be done: the
+    //   directory takes no new file, the owner or group could not be given to a new file, an
+    //   ACL or attribute could not be carried over, the file has other hard links (which all
+    //   see the save), or the name cannot be renamed over (POSIX: a bind-mounted file, a sticky
+    //   directory). The old bytes are overwritten by one write of the new text (filled out with
+    //   line ends to the old length), then the file is cut to the text and flushed. A failure
+    //   before the write leaves the old file as it was; one after it is of
+    //   partlyWrittenCategory(). A crash during that one write can leave the file mixed.
+    // Earlier saves' leftovers beside the file (POSIX, a killed save's new file) are removed.
     std::error_code replace(std::string_view data) noexcept;
     void close() noexcept;
 
   private:
-    LockedFile(NativeHandle handle, std::filesystem::path target) noexcept
-        : handle_(handle), target_(std::move(target)) {}
-    NativeHandle release() noexcept {
-        NativeHandle handle = handle_;
-        handle_ = kNoHandle;
-        return handle;
-    }
+    LockedFile(NativeHandle handle, std::filesystem::path target,
+               NativeHandle hold = kNoHandle) noexcept
+        : handle_(handle), hold_(hold), target_(std::move(target)) {}
+    NativeHandle release() noexcept { return std::exchange(handle_, kNoHandle); }
     NativeHandle handle_ = kNoHandle;
+    // POSIX, while a file from createForUpdate has no name yet: the directory, locked.
+    NativeHandle hold_ = kNoHandle;
     std::filesystem::path target_;  // the name that replace() puts the new file under
 };
 

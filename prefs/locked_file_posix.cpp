@@ -1,13 +1,22 @@
 // The POSIX file layer: descriptors, with flock for the hold on a file.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "prefs/locked_file.h"
 
@@ -15,6 +24,13 @@ namespace glyphgrid {
 namespace {
 
 namespace fs = std::filesystem;
+
+// How long a save waits for another holder: ten instances saving at once need a few ms in all.
+constexpr std::chrono::milliseconds kLockWait{3000};
+// Attempts of an open that does not wait, each after the file was replaced under it.
+constexpr int kQuickAttempts = 8;
+// The most line ends an in-place rewrite writes over an old tail (see rewriteInPlace).
+constexpr off_t kMaxFill = 1 << 20;
 
 int fdOf(LockedFile::NativeHandle handle) noexcept {
     return static_cast<int>(handle);
@@ -24,16 +40,28 @@ std::error_code errnoCode(int value = errno) noexcept {
     return {value, std::system_category()};
 }
 
+std::error_code partlyWritten(int value = errno) noexcept {
+    return {value, partlyWrittenCategory()};
+}
+
 void closeFd(int fd) noexcept {
     if (fd >= 0) {
         ::close(fd);
     }
 }
 
+bool sameFile(const struct stat& a, const struct stat& b) noexcept {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+fs::path directoryOf(const fs::path& target) {
+    return target.has_parent_path() ? target.parent_path() : fs::path(".");
+}
+
 // O_NONBLOCK so that a FIFO in the file's place cannot hang the open; it has no effect on
 // regular files, the only kind accepted. st is the opened file's status.
 int openRegular(const fs::path& path, int flags, struct stat& st, int& error) noexcept {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         error = errno;
         return -1;
@@ -49,12 +77,51 @@ int openRegular(const fs::path& path, int flags, struct stat& st, int& error) no
     return -1;
 }
 
-bool lock(int fd, int operation) noexcept {
-    int rc;
-    do {
-        rc = ::flock(fd, operation | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0;
+// The end of a wait for a lock; a deadline of now does not wait at all.
+class Deadline {
+  public:
+    using Clock = std::chrono::steady_clock;
+    explicit Deadline(std::chrono::milliseconds wait) noexcept : end_(Clock::now() + wait) {}
+    bool waits() const noexcept { return Clock::now() < end_; }
+    // Sleeps a little, longer each time up to 32 ms, never past the end.
+    void pause() noexcept {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(end_ - Clock::now());
+        const auto nap = std::min<std::chrono::nanoseconds>(pause_, left);
+        if (nap.count() > 0) {
+            struct timespec ts {};
+            ts.tv_sec = static_cast<time_t>(nap.count() / 1000000000);
+            ts.tv_nsec = static_cast<long>(nap.count() % 1000000000);
+            while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+            }
+        }
+        pause_ = std::min<std::chrono::nanoseconds>(pause_ * 2, std::chrono::milliseconds(32));
+    }
+
+  private:
+    Clock::time_point end_;
+    std::chrono::nanoseconds pause_ = std::chrono::milliseconds(1);
+};
+
+// flock until it succeeds, fails for another reason than a holder, or the deadline passes;
+// errno is EWOULDBLOCK then.
+bool lock(int fd, int operation, Deadline& deadline) noexcept {
+    for (;;) {
+        if (::flock(fd, operation | LOCK_NB) == 0) {
+            return true;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno != EWOULDBLOCK || !deadline.waits()) {
+            return false;
+        }
+        deadline.pause();
+    }
+}
+
+bool lockNow(int fd, int operation) noexcept {
+    Deadline now(std::chrono::milliseconds(0));
+    return lock(fd, operation, now);
 }
 
 // A save replaces the file by rename, so a lock taken on what was opened just before may sit on
@@ -62,19 +129,19 @@ bool lock(int fd, int operation) noexcept {
 // held, whose status is held.
 bool stillNamed(const struct stat& held, const fs::path& path) noexcept {
     struct stat named {};
-    return ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
-           held.st_ino == named.st_ino;
+    return ::stat(path.c_str(), &named) == 0 && sameFile(held, named);
 }
 
-// Opens path with flags and takes an exclusive lock on the file that the name leads to.
-int openLocked(const fs::path& path, int flags, int& error) noexcept {
-    for (int attempt = 0; attempt < 8; ++attempt) {
+// Opens path with flags and takes an exclusive lock on the file that the name leads to,
+// waiting for it until the deadline.
+int openLocked(const fs::path& path, int flags, Deadline& deadline, int& error) noexcept {
+    for (int attempt = 0; attempt < kQuickAttempts || deadline.waits(); ++attempt) {
         struct stat held {};
         int fd = openRegular(path, flags, held, error);
         if (fd < 0) {
             return -1;
         }
-        if (!lock(fd, LOCK_EX)) {
+        if (!lock(fd, LOCK_EX, deadline)) {
             error = errno;
             ::close(fd);
             return -1;
@@ -108,13 +175,30 @@ fs::path resolveLinks(fs::path path, int& error) {
     return {};
 }
 
-LockedFile::NativeHandle openForUpdateAt(const fs::path& path, int flags, fs::path& target,
-                                         int& error) {
-    target = resolveLinks(path, error);
-    if (target.empty()) {
-        return LockedFile::kNoHandle;
+// The hold on a directory while the file to be created in it has no name yet: the directory,
+// locked, so that other savers of a missing file wait as they would for the file. Where it
+// cannot be locked at all (a file system without flock on directories) the save goes on
+// unheld, which still gives every reader one whole version. -1 and error on failure.
+int holdDirectory(const fs::path& dir, Deadline& deadline, int& error) noexcept {
+    // A directory that would refuse the file fails the create now, not only the save.
+    if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        error = errno;
+        return -1;
     }
-    return openLocked(path, flags, error);  // -1 is kNoHandle
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == EACCES) {
+        fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);  // not readable: unheld
+    }
+    if (fd < 0) {
+        error = errno;
+        return -1;
+    }
+    if (!lock(fd, LOCK_EX, deadline) && errno == EWOULDBLOCK) {
+        error = EWOULDBLOCK;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 std::error_code writeAll(int fd, std::string_view data, std::size_t& written) noexcept {
@@ -162,70 +246,244 @@ class FileSizeSignalIgnored {
     bool changed_ = false;
 };
 
-// The old file's mode, and its owner and group as far as the process may give them away.
-std::error_code copyOwnerAndMode(int from, int to) noexcept {
+// What a new file could not take over from the old one, so that the old one must be rewritten
+// in place instead; or the cause of a failure.
+struct Carried {
+    bool all = true;
+    std::error_code error;
+};
+
+// The old file's owner and group, which only a privileged process may give a new file it made.
+Carried carryOwner(const struct stat& old, int to) noexcept {
     struct stat st {};
-    if (::fstat(from, &st) != 0) {
-        return errnoCode();
+    if (::fstat(to, &st) != 0) {
+        return {true, errnoCode()};
     }
-    if (::fchown(to, st.st_uid, st.st_gid) != 0) {
-        (void)::fchown(to, static_cast<uid_t>(-1), st.st_gid);  // a group of ours, maybe
+    if (st.st_uid == old.st_uid && st.st_gid == old.st_gid) {
+        return {};
     }
-    // After the owner: a change of owner clears the set-id bits.
-    if (::fchmod(to, st.st_mode & 07777) != 0) {
-        return errnoCode();
-    }
-    return {};
+    return {::fchown(to, old.st_uid, old.st_gid) == 0, {}};
 }
 
-// The fallback of a directory that takes no new file: the old file takes the text itself.
-// Its space is claimed first, so that a full disk fails before any byte changes; the size
-// that claim gave the file is taken back if not a byte got written.
+// The names of a file's extended attributes, each ended by a zero byte; empty where the file
+// system has none.
+std::error_code attributeNames(int fd, std::string& names) {
+    for (;;) {
+        ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            names.clear();
+            return errno == ENOTSUP ? std::error_code() : errnoCode();
+        }
+        names.resize(static_cast<std::size_t>(size));
+        size = ::flistxattr(fd, names.data(), names.size());
+        if (size >= 0) {
+            names.resize(static_cast<std::size_t>(size));
+            return {};
+        }
+        if (errno != ERANGE) {  // grew meanwhile: ask again
+            return errnoCode();
+        }
+    }
+}
+
+std::vector<std::string> split(const std::string& names) {
+    std::vector<std::string> list;
+    for (std::size_t at = 0; at < names.size();) {
+        const std::size_t end = names.find('\0', at);
+        list.emplace_back(names, at, end - at);
+        at = end == std::string::npos ? names.size() : end + 1;
+    }
+    return list;
+}
+
+// security.* (SELinux, capabilities) and trusted.* take privilege to set; a new file gets its
+// own label from the system, so where we may not set them, the save goes on without.
+bool privileged(const std::string& name) {
+    return name.starts_with("security.") || name.starts_with("trusted.");
+}
+
+// The old file's extended attributes, POSIX ACLs (system.posix_acl_access) among them, on the
+// new one, which keeps none but those: not an ACL inherited from the directory either.
+Carried carryAttributes(int from, int to) noexcept {
+    try {
+        std::string names;
+        if (auto error = attributeNames(from, names)) {
+            return {true, error};
+        }
+        const std::vector<std::string> old = split(names);
+        std::string value;
+        for (const std::string& name : old) {
+            ssize_t size = ::fgetxattr(from, name.c_str(), nullptr, 0);
+            if (size >= 0) {
+                value.resize(static_cast<std::size_t>(size));
+                size = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+            }
+            if (size < 0) {
+                return {true, errnoCode()};
+            }
+            value.resize(static_cast<std::size_t>(size));
+            if (::fsetxattr(to, name.c_str(), value.data(), value.size(), 0) != 0 &&
+                !privileged(name)) {
+                return {false, {}};
+            }
+        }
+        if (auto error = attributeNames(to, names)) {
+            return {true, error};
+        }
+        for (const std::string& name : split(names)) {
+            if (std::find(old.begin(), old.end(), name) == old.end() &&
+                ::fremovexattr(to, name.c_str()) != 0 && !privileged(name)) {
+                return {false, {}};
+            }
+        }
+        return {};
+    } catch (const std::bad_alloc&) {
+        return {true, errnoCode(ENOMEM)};
+    }
+}
+
+// The old file's mode, its owner and group, ACL and extended attributes on the new file.
+Carried carryOver(const struct stat& old, int from, int to) noexcept {
+    Carried carried = carryOwner(old, to);
+    if (carried.all && !carried.error) {
+        carried = carryAttributes(from, to);
+    }
+    // After the owner: a change of owner clears the set-id bits.
+    if (carried.all && !carried.error && ::fchmod(to, old.st_mode & 07777) != 0) {
+        carried.error = errnoCode();
+    }
+    return carried;
+}
+
+// The fallback where the file cannot be replaced: the old file takes the text itself. Space
+// for a longer text is claimed first, without changing the size, so that a full disk fails
+// before any byte changes; and so does a text beyond the file-size limit. A text shorter than
+// the old one is filled out with line ends over the old tail, so that one write leaves the old
+// text nowhere: a crash before the cut leaves the new lines and blank ones.
 std::error_code rewriteInPlace(int fd, std::string_view data) noexcept {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         return errnoCode();
     }
     const auto size = static_cast<off_t>(data.size());
-    if (size > st.st_size) {
-        int rc = ::posix_fallocate(fd, 0, size);
-        if (rc != 0 && rc != EOPNOTSUPP && rc != EINVAL) {
-            return errnoCode(rc);
+    std::string filled;
+    if (st.st_size > size && st.st_size - size <= kMaxFill) {
+        try {
+            filled.reserve(static_cast<std::size_t>(st.st_size));
+            filled.append(data);
+            filled.append(static_cast<std::size_t>(st.st_size - size), '\n');
+            data = filled;
+        } catch (const std::bad_alloc&) {
+            // The text alone, then: a crash before the cut leaves the old tail behind it.
         }
+    }
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        data.size() > limit.rlim_cur) {
+        return errnoCode(EFBIG);
+    }
+    if (size > st.st_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
+        errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+        return errnoCode();
+    }
+    if (::lseek(fd, 0, SEEK_SET) != 0) {
+        return errnoCode();
     }
     std::size_t written = 0;
-    std::error_code error;
-    if (::lseek(fd, 0, SEEK_SET) != 0) {
-        error = errnoCode();
-    } else {
-        error = writeAll(fd, data, written);
-    }
+    const std::error_code error = writeAll(fd, data, written);
     if (error) {
-        if (written == 0) {
-            (void)::ftruncate(fd, st.st_size);
-        }
-        return error;
+        return written == 0 ? error : partlyWritten(error.value());
     }
     if (::ftruncate(fd, size) != 0 || ::fsync(fd) != 0) {
-        return errnoCode();
+        return partlyWritten();
     }
     return {};
 }
 
-// A new file in dir, its name unique, open for writing; -1 and errno on failure.
-int makeTemporary(const fs::path& target, std::string& name) {
-    fs::path dir = target.parent_path();
+// Six characters as mkstemp draws them, so that the names of leftovers match either's.
+constexpr char kNameCharacters[] =
+    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kRandomLength = 6;
+
+std::string temporaryPrefix(const fs::path& target) {
     // Appended rather than "." + ..., which GCC 12 takes for an overlapping copy (-Wrestrict).
-    std::string leaf = ".";
-    leaf += target.filename().string();
-    leaf += ".XXXXXX";
-    name = (dir.empty() ? fs::path(".") : dir) / leaf;
-    return ::mkostemp(name.data(), O_CLOEXEC);
+    std::string prefix = ".";
+    prefix += target.filename().string();
+    prefix += '.';
+    return prefix;
+}
+
+bool isTemporaryName(std::string_view name, std::string_view prefix) noexcept {
+    return name.size() == prefix.size() + kRandomLength && name.starts_with(prefix) &&
+           name.find_first_not_of(std::string_view(kNameCharacters), prefix.size()) ==
+               std::string_view::npos;
+}
+
+// A new file beside target, its name unique, open for reading and writing, created with mode
+// (which the umask and a default ACL of the directory narrow as for any new file); -1 and
+// errno on failure.
+int makeTemporary(const fs::path& target, mode_t mode, std::string& name) {
+    const std::string base = (directoryOf(target) / temporaryPrefix(target)).string();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[kRandomLength];
+        if (::getrandom(random, sizeof random, GRND_NONBLOCK) != sizeof random) {
+            // No entropy yet, so early after boot: the clock and the pid differ enough.
+            struct timespec now {};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            auto mix = static_cast<unsigned long long>(now.tv_nsec) ^
+                       (static_cast<unsigned long long>(::getpid()) << 32) ^
+                       static_cast<unsigned long long>(attempt) * 0x9E3779B97F4A7C15ULL;
+            for (unsigned char& byte : random) {
+                byte = static_cast<unsigned char>(mix);
+                mix = (mix >> 8) | (mix << 56);
+            }
+        }
+        name = base;
+        for (unsigned char byte : random) {
+            name += kNameCharacters[byte % (sizeof kNameCharacters - 1)];
+        }
+        int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        if (fd >= 0 || errno != EEXIST) {
+            return fd;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// The new files of earlier saves that never took the name (a save killed halfway), removed:
+// only regular files of our naming pattern, and none that another save holds, as it does the
+// one it writes. Failures leave the file where it is.
+void removeLeftovers(const fs::path& target) {
+    const std::string prefix = temporaryPrefix(target);
+    DIR* dir = ::opendir(directoryOf(target).c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    const int dirFd = ::dirfd(dir);
+    while (const struct dirent* entry = ::readdir(dir)) {
+        if (!isTemporaryName(entry->d_name, prefix)) {
+            continue;
+        }
+        struct stat held {};
+        int fd = ::openat(dirFd, entry->d_name,
+                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        struct stat named {};
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lockNow(fd, LOCK_EX) &&
+            ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(held, named)) {
+            ::unlinkat(dirFd, entry->d_name, 0);
+        }
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 std::error_code syncDirectory(const fs::path& target) noexcept {
-    fs::path dir = target.parent_path();
-    int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = ::open(directoryOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return errnoCode();
     }
@@ -236,13 +494,28 @@ std::error_code syncDirectory(const fs::path& target) noexcept {
     return rc == 0 || error == EINVAL ? std::error_code() : errnoCode(error);
 }
 
+// Rename errors of a file that could still be written where it is: a file bind-mounted over the
+// name (EBUSY), a sticky directory that lets only the owner replace it (EPERM).
+bool renameRefusedButWritable(int error) noexcept {
+    return error == EBUSY || error == EPERM;
+}
+
+// Why a new file could not be made beside the file: the directory takes none.
+bool directoryRefuses(int error) noexcept {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
 }  // namespace
 
 LockedFile LockedFile::openForUpdate(const fs::path& path) {
-    fs::path target;
     int error = 0;
-    NativeHandle handle = openForUpdateAt(path, O_RDWR, target, error);
-    return handle == kNoHandle ? LockedFile() : LockedFile(handle, std::move(target));
+    fs::path target = resolveLinks(path, error);
+    if (target.empty()) {
+        return LockedFile();
+    }
+    Deadline now(std::chrono::milliseconds(0));
+    int fd = openLocked(path, O_RDWR, now, error);
+    return fd < 0 ? LockedFile() : LockedFile(fd, std::move(target));
 }
 
 LockedFile LockedFile::openForReading(const fs::path& path) {
@@ -250,7 +523,7 @@ LockedFile LockedFile::openForReading(const fs::path& path) {
     struct stat st {};
     int fd = openRegular(path, O_RDONLY, st, error);
     if (fd >= 0) {
-        lock(fd, LOCK_SH);  // best effort: a holder for update leaves us reading unlocked
+        lockNow(fd, LOCK_SH);  // best effort: a holder for update leaves us reading unlocked
     }
     return LockedFile(fd, {});  // -1 is kNoHandle
 }
@@ -258,11 +531,34 @@ LockedFile LockedFile::openForReading(const fs::path& path) {
 LockedFile LockedFile::createForUpdate(const fs::path& path, std::error_code& error) {
     error.clear();
     try {
-        fs::path target;
         int cause = 0;
-        NativeHandle handle = openForUpdateAt(path, O_RDWR | O_CREAT, target, cause);
-        if (handle != kNoHandle) {
-            return LockedFile(handle, std::move(target));
+        fs::path target = resolveLinks(path, cause);
+        if (target.empty()) {
+            error = errnoCode(cause);
+            return LockedFile();
+        }
+        Deadline deadline(kLockWait);
+        for (;;) {
+            int fd = openLocked(path, O_RDWR, deadline, cause);
+            if (fd >= 0) {
+                return LockedFile(fd, std::move(target));
+            }
+            if (cause != ENOENT) {
+                break;
+            }
+            int dir = holdDirectory(directoryOf(target), deadline, cause);
+            if (dir < 0) {
+                break;
+            }
+            struct stat st {};
+            if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+                return LockedFile(kNoHandle, std::move(target), dir);
+            }
+            ::close(dir);  // another save gave it the name meanwhile: hold that file instead
+            if (!deadline.waits()) {
+                cause = EWOULDBLOCK;
+                break;
+            }
         }
         error = errnoCode(cause);
     } catch (const std::bad_alloc&) {
@@ -273,7 +569,10 @@ LockedFile LockedFile::createForUpdate(const fs::path& path, std::error_code& er
 
 std::optional<std::uint64_t> LockedFile::size() const noexcept {
     struct stat st {};
-    if (!isOpen() || ::fstat(fdOf(handle_), &st) != 0 || st.st_size < 0) {
+    if (handle_ == kNoHandle) {
+        return isOpen() ? std::optional<std::uint64_t>(0) : std::nullopt;
+    }
+    if (::fstat(fdOf(handle_), &st) != 0 || st.st_size < 0) {
         return std::nullopt;
     }
     return static_cast<std::uint64_t>(st.st_size);
@@ -281,7 +580,7 @@ std::optional<std::uint64_t> LockedFile::size() const noexcept {
 
 std::size_t LockedFile::read(std::span<char> buffer) noexcept {
     std::size_t done = 0;
-    while (isOpen() && done < buffer.size()) {
+    while (handle_ != kNoHandle && done < buffer.size()) {
         ssize_t n = ::read(fdOf(handle_), buffer.data() + done, buffer.size() - done);
         if (n < 0 && errno == EINTR) {
             continue;
@@ -295,62 +594,73 @@ std::size_t LockedFile::read(std::span<char> buffer) noexcept {
 }
 
 bool LockedFile::rewind() noexcept {
-    return isOpen() && ::lseek(fdOf(handle_), 0, SEEK_SET) == 0;
+    return handle_ == kNoHandle ? isOpen() : ::lseek(fdOf(handle_), 0, SEEK_SET) == 0;
 }
 
 std::error_code LockedFile::replace(std::string_view data) noexcept {
     if (!isOpen() || target_.empty()) {
         return errnoCode(EBADF);
     }
-    const int old = fdOf(handle_);
     FileSizeSignalIgnored fileSizeSignal;
+    const int old = fdOf(handle_);  // -1 for a file still to be created
+    struct stat st {};
+    if (old >= 0 && ::fstat(old, &st) != 0) {
+        return errnoCode();
+    }
     std::string name;
     int fd = -1;
     try {
-        fd = makeTemporary(target_, name);
+        removeLeftovers(target_);
+        // Renaming a new file over one of several hard links would part it from the others.
+        if (old >= 0 && st.st_nlink > 1) {
+            return rewriteInPlace(old, data);
+        }
+        // Private until it has the old file's mode; a new file gets what any new file would.
+        fd = makeTemporary(target_, old >= 0 ? 0600 : 0666, name);
     } catch (const std::bad_alloc&) {
         return errnoCode(ENOMEM);
     }
     if (fd < 0) {
         const int error = errno;
-        if (error == EACCES || error == EPERM || error == EROFS) {
-            return rewriteInPlace(old, data);
-        }
-        return errnoCode(error);
+        return old >= 0 && directoryRefuses(error) ? rewriteInPlace(old, data) : errnoCode(error);
     }
     // Locked before it has the name, so that the name never leads to an unlocked file.
+    bool inPlace = false;
     std::error_code error;
-    if (!lock(fd, LOCK_EX)) {
+    if (!lockNow(fd, LOCK_EX)) {
         error = errnoCode();
     }
-    if (!error) {
-        error = copyOwnerAndMode(old, fd);
+    if (!error && old >= 0) {
+        const Carried carried = carryOver(st, old, fd);
+        error = carried.error;
+        inPlace = !carried.all;
     }
-    if (!error) {
+    if (!error && !inPlace) {
         std::size_t written = 0;
         error = writeAll(fd, data, written);
     }
-    if (!error && ::fsync(fd) != 0) {
+    if (!error && !inPlace && ::fsync(fd) != 0) {
         error = errnoCode();
     }
-    if (!error && ::rename(name.c_str(), target_.c_str()) != 0) {
+    if (!error && !inPlace && ::rename(name.c_str(), target_.c_str()) != 0) {
         error = errnoCode();
+        inPlace = old >= 0 && renameRefusedButWritable(error.value());
     }
-    if (error) {
+    if (error || inPlace) {
         ::unlink(name.c_str());
         ::close(fd);
-        return error;
+        return inPlace ? rewriteInPlace(old, data) : error;
     }
-    ::close(old);
+    closeFd(old);
+    closeFd(fdOf(std::exchange(hold_, kNoHandle)));  // the name is held with the file now
     handle_ = fd;
     return syncDirectory(target_);
 }
 
 void LockedFile::close() noexcept {
-    if (isOpen()) {
-        closeFd(fdOf(handle_));  // releases the flock with the last descriptor of the open file
-        handle_ = kNoHandle;
-    }
+    // Closing releases the flock with the last descriptor of the open file.
+    closeFd(fdOf(std::exchange(handle_, kNoHandle)));
+    closeFd(fdOf(std::exchange(hold_, kNoHandle)));
     target_.clear();
 }
 

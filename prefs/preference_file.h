@@ -43,10 +43,11 @@ class PreferenceFile {
     // without the UTF-8 mark is ISO-8859-1; it is held as read and compared, read and written
     // back as UTF-8, so that its memory is its size whatever its bytes.
     bool open(const std::filesystem::path& path, std::uint32_t options = 0);
-    // Closes, then creates the file when missing and holds it for update; an existing file keeps
-    // its content until close replaces it, with no lines but those written by then. Returns
-    // false, leaving the object closed and an existing file untouched, when it cannot be
-    // created, opened for writing or locked; lastError() then gives the cause.
+    // Closes, then holds the file for update, waiting a few seconds for another holder; an
+    // existing file keeps its content, and a missing one stays missing, until close writes the
+    // file with no lines but those written by then. Returns false, leaving the object closed
+    // and an existing file untouched, when it cannot be created, opened for writing or locked;
+    // lastError() then gives the cause.
     bool create(const std::filesystem::path& path, std::uint32_t options = 0);
     // Selects the first group of that name, or the top section for "". Returns false when closed
     // or not found; a name not found is kept and the next write appends it as a new group.

@@ -81,7 +81,9 @@ TEST(PreferenceFileAccessTest, CreateEmptiesAtClose) {
     EXPECT_EQ(fs::file_size(path), 0u) << "nothing written: an empty file";
 
     ASSERT_TRUE(prefs.create(dir / "new.ini"));
-    EXPECT_EQ(fs::file_size(dir / "new.ini"), 0u) << "a missing file is there at once";
+#ifndef _WIN32
+    EXPECT_FALSE(fs::exists(dir / "new.ini")) << "a missing file comes only whole, at close";
+#endif
     EXPECT_TRUE(prefs.close());
     EXPECT_EQ(fs::file_size(dir / "new.ini"), 0u);
 }

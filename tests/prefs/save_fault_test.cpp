@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/xattr.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +15,8 @@
 #include <cstdarg>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <set>
 #include <string>
 #include <system_error>
@@ -30,17 +34,23 @@ struct Faults {
     int calls = 0;                 // armed calls so far
     std::string failed;            // the name of the call that failed
     std::vector<std::string> log;  // the armed calls, in order
-    int mkostempError = 0;         // when set, every mkostemp fails so
-    std::size_t writeChunk = 0;    // when set, writes take at most this many bytes
+    // When set, every call of that name fails with that errno, uncounted.
+    std::map<std::string, int> always;
+    std::size_t writeChunk = 0;  // when set, writes take at most this many bytes
+    int failingWrite = 0;        // when set, the write of this number (from 1) fails with EIO
     bool interruptFirstWrite = false;
     std::function<void()> beforeFlock;
 };
 Faults faults;
 
 // True when this call is to fail; errno is then set.
-bool fails(const char* name) {
+bool fails(const std::string& name) {
     if (!faults.armed) {
         return false;
+    }
+    if (auto always = faults.always.find(name); always != faults.always.end()) {
+        errno = always->second;
+        return true;
     }
     faults.log.push_back(name);
     if (faults.calls++ == faults.failAt) {
@@ -55,7 +65,6 @@ bool fails(const char* name) {
 
 extern "C" {
 int __real_open(const char* path, int flags, ...);
-int __real_mkostemp(char* name, int flags);
 int __real_fstat(int fd, struct stat* st);
 int __real_fchown(int fd, uid_t owner, gid_t group);
 int __real_fchmod(int fd, mode_t mode);
@@ -65,7 +74,9 @@ int __real_fsync(int fd);
 int __real_rename(const char* from, const char* to);
 int __real_ftruncate(int fd, off_t size);
 off_t __real_lseek(int fd, off_t offset, int whence);
-int __real_posix_fallocate(int fd, off_t offset, off_t size);
+int __real_fallocate(int fd, int mode, off_t offset, off_t size);
+ssize_t __real_flistxattr(int fd, char* names, size_t size);
+int __real_fsetxattr(int fd, const char* name, const void* value, size_t size, int flags);
 
 int __wrap_open(const char* path, int flags, ...) {
     mode_t mode = 0;
@@ -75,16 +86,10 @@ int __wrap_open(const char* path, int flags, ...) {
         mode = static_cast<mode_t>(va_arg(args, int));
         va_end(args);
     }
-    return fails((flags & O_DIRECTORY) ? "open directory" : "open")
-               ? -1
-               : __real_open(path, flags, mode);
-}
-int __wrap_mkostemp(char* name, int flags) {
-    if (faults.armed && faults.mkostempError != 0) {
-        errno = faults.mkostempError;
-        return -1;
-    }
-    return fails("mkostemp") ? -1 : __real_mkostemp(name, flags);
+    const char* name = (flags & O_DIRECTORY) != 0 ? "open directory"
+                       : (flags & O_EXCL) != 0    ? "open new file"
+                                                  : "open";
+    return fails(name) ? -1 : __real_open(path, flags, mode);
 }
 int __wrap_fstat(int fd, struct stat* st) {
     return fails("fstat") ? -1 : __real_fstat(fd, st);
@@ -105,6 +110,10 @@ int __wrap_flock(int fd, int operation) {
 }
 ssize_t __wrap_write(int fd, const void* data, size_t size) {
     if (fails("write")) {
+        return -1;
+    }
+    if (faults.armed && faults.failingWrite != 0 && --faults.failingWrite == 0) {
+        errno = EIO;
         return -1;
     }
     if (faults.armed && faults.interruptFirstWrite) {
@@ -131,11 +140,14 @@ int __wrap_ftruncate(int fd, off_t size) {
 off_t __wrap_lseek(int fd, off_t offset, int whence) {
     return fails("lseek") ? -1 : __real_lseek(fd, offset, whence);
 }
-int __wrap_posix_fallocate(int fd, off_t offset, off_t size) {
-    if (fails("posix_fallocate")) {
-        return errno;  // returns its error rather than setting errno
-    }
-    return __real_posix_fallocate(fd, offset, size);
+int __wrap_fallocate(int fd, int mode, off_t offset, off_t size) {
+    return fails("fallocate") ? -1 : __real_fallocate(fd, mode, offset, size);
+}
+ssize_t __wrap_flistxattr(int fd, char* names, size_t size) {
+    return fails("flistxattr") ? -1 : __real_flistxattr(fd, names, size);
+}
+int __wrap_fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
+    return fails("fsetxattr") ? -1 : __real_fsetxattr(fd, name, value, size, flags);
 }
 }
 
@@ -177,15 +189,32 @@ bool contains(const std::vector<std::string>& log, const std::string& name) {
     return std::find(log.begin(), log.end(), name) != log.end();
 }
 
-// The close of a store that was opened and written; the faults are armed for close only.
-struct Save {
-    const char* name;
-    bool inPlace;  // the directory refuses the new file
-};
+ino_t inodeOf(const fs::path& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// The close of a store written after open, or after create of a missing file; the faults are
+// armed for close only.
+enum class Save { Beside, InPlace, NewFile };
 
 TEST(PreferenceFileFaultTest, EachStepOfTheSaveFailsCleanly) {
-    for (const Save& save : {Save{"new file beside the old", false}, Save{"in place", true}}) {
-        SCOPED_TRACE(save.name);
+    const struct {
+        const char* name;
+        Save save;
+        std::set<std::string> steps;  // every call that the save makes, each made to fail once
+    } cases[] = {
+        {"new file beside the old", Save::Beside,
+         {"fstat", "open new file", "flock", "flistxattr", "fchmod", "write", "fsync", "rename",
+          "open directory", "fsync directory"}},
+        {"in place", Save::InPlace,
+         {"fstat", "fallocate", "lseek", "write", "ftruncate", "fsync"}},
+        {"new file where none was", Save::NewFile,
+         {"open new file", "flock", "write", "fsync", "rename", "open directory",
+          "fsync directory"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         std::set<std::string> failedSteps;
         bool done = false;
         for (int failAt = 0; !done && failAt < 100; ++failAt) {
@@ -193,61 +222,144 @@ TEST(PreferenceFileFaultTest, EachStepOfTheSaveFailsCleanly) {
             TempDir dir;
             auto path = dir / "glgr.ini";
             PreferenceFile prefs;
-            ASSERT_TRUE(openEdited(prefs, path));
+            if (c.save == Save::NewFile) {
+                ASSERT_TRUE(prefs.create(path));
+                prefs.selectGroup("general");
+                prefs.writeInt("encoding", 1);
+                prefs.writeInt("hexnum", 0);
+            } else {
+                ASSERT_TRUE(openEdited(prefs, path));
+            }
             arm(failAt);
-            if (save.inPlace) {
-                faults.mkostempError = EACCES;
+            if (c.save == Save::InPlace) {
+                faults.always["open new file"] = EACCES;
             }
             const bool saved = prefs.close();
             disarm();
-            EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"glgr.ini"});
             if (faults.failed.empty()) {
                 EXPECT_TRUE(saved);
                 EXPECT_EQ(readBytes(path), kNew);
+                EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"glgr.ini"});
                 done = true;
                 continue;
             }
             SCOPED_TRACE(faults.failed);
             failedSteps.insert(faults.failed);
             std::vector<std::string> before(faults.log.begin(), faults.log.end() - 1);
-            if (faults.failed == "fchown") {
-                EXPECT_TRUE(saved) << "an owner we may not give is no failure";
-                EXPECT_EQ(readBytes(path), kNew);
-                continue;
-            }
             EXPECT_FALSE(saved);
-            EXPECT_EQ(prefs.lastError(), kInjected);
-            if (contains(before, "rename")) {
-                EXPECT_EQ(readBytes(path), kNew) << "replaced, but not known to be on disk";
-            } else if (!contains(before, "write")) {
+            EXPECT_EQ(prefs.lastError().value(), EIO);
+            const bool written = c.save == Save::InPlace && contains(before, "write");
+            EXPECT_EQ(prefs.lastError().category() == partlyWrittenCategory(), written)
+                << "partly written exactly when the old bytes may be gone";
+            if (contains(before, "rename") || written) {
+                EXPECT_EQ(readBytes(path), kNew) << "in place, but not known to be on disk";
+            } else if (c.save == Save::NewFile) {
+                EXPECT_TRUE(namesIn(dir.path()).empty()) << "no file at the name, none beside";
+                continue;
+            } else {
                 EXPECT_EQ(readBytes(path), kOld);
             }
+            EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"glgr.ini"});
         }
         EXPECT_TRUE(done);
-        const std::set<std::string> expected =
-            save.inPlace ? std::set<std::string>{"fstat", "posix_fallocate", "lseek",
-                                                 "write", "ftruncate",       "fsync"}
-                         : std::set<std::string>{
-                               "mkostemp", "flock", "fstat",  "fchown",         "fchmod",
-                               "write",    "fsync", "rename", "open directory", "fsync directory"};
-        EXPECT_EQ(failedSteps, expected);
+        EXPECT_EQ(failedSteps, c.steps);
     }
 }
 
-// Writes may take part of what is asked, or be interrupted: the save goes on to the end.
-TEST(PreferenceFileFaultTest, ShortAndInterruptedWritesSaveEverything) {
-    for (bool inPlace : {false, true}) {
+// Where the new file cannot take the name or what the old one has, the old one is rewritten in
+// place: a bind-mounted file (EBUSY), a sticky directory (EPERM), an attribute or a group the
+// new file may not be given.
+TEST(PreferenceFileFaultTest, NewFileThatCannotStandInRewritesInPlace) {
+    const bool root = ::geteuid() == 0;
+    const struct {
+        const char* name;
+        const char* call;
+        int error;
+        bool attribute;  // the old file has user.note
+        bool group;      // the old file has another group, so the new one must be given it
+    } cases[] = {
+        {"bind-mounted file", "rename", EBUSY, false, false},
+        {"sticky directory", "rename", EPERM, false, false},
+        {"attribute refused", "fsetxattr", EPERM, true, false},
+        {"group refused", "fchown", EPERM, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         TempDir dir;
         auto path = dir / "glgr.ini";
         PreferenceFile prefs;
         ASSERT_TRUE(openEdited(prefs, path));
+        if (c.attribute && ::setxattr(path.c_str(), "user.note", "kept", 4, 0) != 0) {
+            std::cout << "skipped: the scratch file system has no user attributes\n";
+            continue;
+        }
+        if (c.group && (!root || ::chown(path.c_str(), 1234, 5678) != 0)) {
+            std::cout << "skipped: giving a file another group needs root\n";
+            continue;
+        }
+        const ino_t before = inodeOf(path);
         arm(-1);
-        faults.writeChunk = 3;
-        faults.interruptFirstWrite = true;
-        faults.mkostempError = inPlace ? EROFS : 0;
-        EXPECT_TRUE(prefs.close());
+        faults.always[c.call] = c.error;
+        EXPECT_TRUE(prefs.close()) << prefs.lastError().message();
         disarm();
-        EXPECT_EQ(readBytes(path), kNew) << (inPlace ? "in place" : "beside");
+        EXPECT_EQ(readBytes(path), kNew);
+        EXPECT_EQ(inodeOf(path), before) << "the same file, rewritten";
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"glgr.ini"});
+        char note[8] = {};
+        EXPECT_EQ(::getxattr(path.c_str(), "user.note", note, sizeof note), c.attribute ? 4 : -1);
+    }
+
+    // Other rename failures are failures.
+    TempDir dir;
+    auto path = dir / "glgr.ini";
+    PreferenceFile prefs;
+    ASSERT_TRUE(openEdited(prefs, path));
+    arm(-1);
+    faults.always["rename"] = EXDEV;
+    EXPECT_FALSE(prefs.close());
+    disarm();
+    EXPECT_EQ(prefs.lastError(), std::error_code(EXDEV, std::system_category()));
+    EXPECT_EQ(readBytes(path), kOld);
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"glgr.ini"});
+}
+
+// In place, a shorter text is filled out with line ends over the old tail, so that a save cut
+// short after its write leaves the new lines and blank ones, never the old tail behind them; the
+// failure then says the file may be incomplete.
+TEST(PreferenceFileFaultTest, InPlaceRewriteLeavesNoOldTail) {
+    const std::string tail = "a tail longer than the new text, which must not outlive it\n";
+    const struct {
+        const char* name;
+        const char* call;
+        int failingWrite;
+        std::string content;  // the file after the failure
+    } cases[] = {
+        {"cut fails", "ftruncate", 0,
+         kNew + std::string(kOld.size() + tail.size() - kNew.size(), '\n')},
+        {"write fails halfway", nullptr, 2, kNew.substr(0, 8) + kOld.substr(8) + tail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        auto path = dir / "glgr.ini";
+        PreferenceFile prefs;
+        ASSERT_TRUE(openEdited(prefs, path));
+        writeBytes(path, kOld + tail);  // the file open is the one rewritten
+        arm(-1);
+        faults.always["open new file"] = EACCES;
+        faults.writeChunk = 8;
+        faults.failingWrite = c.failingWrite;
+        if (c.call != nullptr) {
+            faults.always[c.call] = EIO;
+        }
+        EXPECT_FALSE(prefs.close());
+        disarm();
+        EXPECT_EQ(prefs.lastError().category(), partlyWrittenCategory());
+        EXPECT_EQ(prefs.lastError(), std::errc::io_error);
+        EXPECT_EQ(prefs.lastError().message(),
+                  std::error_code(EIO, std::system_category()).message() +
+                      "; the file may be incomplete");
+        EXPECT_EQ(readBytes(path), c.content);
     }
 }
 
