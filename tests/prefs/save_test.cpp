@@ -1,16 +1,22 @@
 // The save at close against real faults and real file-system shapes: a full file system, a
-// file-size limit, a directory that takes no new file, symbolic links, mode and owner.
+// file-size limit, a directory that takes no new file, symbolic links, hard links, a bind mount,
+// mode, owner, ACLs and extended attributes, leftovers of earlier saves.
+#include <fcntl.h>
 #include <grp.h>
+#include <sys/file.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -292,6 +298,165 @@ TEST(PreferenceFileSaveTest, DirectoryWithoutWriteAccessRewritesInPlace) {
     EXPECT_EQ(code, 0) << "1 open, 2 close, 3 bytes, 4 create, 5 close, 6 bytes";
     EXPECT_EQ(inodeOf(path), before) << "the same file, rewritten";
     EXPECT_EQ(namesIn(lockedDir), std::set<std::string>{"p.ini"});
+}
+
+// The output of a shell command, or nothing with ok false when it fails.
+std::string outputOf(const std::string& command, bool& ok) {
+    std::string text;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    ok = pipe != nullptr;
+    if (pipe != nullptr) {
+        char buffer[256];
+        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) {
+            text.append(buffer, n);
+        }
+        ok = ::pclose(pipe) == 0;
+    }
+    return text;
+}
+
+std::string quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
+
+// What the new file takes over: the ACL, the user's attributes; and no ACL that the directory
+// would give a new file but the old one did not have.
+TEST(PreferenceFileSaveTest, AclAndAttributesAreCarriedOver) {
+    TempDir dir;
+    auto path = dir / "p.ini";
+    writeBytes(path, kOld);
+    bool ok = false;
+    outputOf("setfacl -m u:nobody:rw " + quoted(path) + " 2>&1", ok);
+    if (!ok) {
+        GTEST_SKIP() << "setfacl (Debian's acl) is missing or the file system has no ACLs";
+    }
+    if (::setxattr(path.c_str(), "user.note", "kept", 4, 0) != 0) {
+        GTEST_SKIP() << "the file system has no user attributes";
+    }
+    const std::string acl = outputOf("getfacl -cp " + quoted(path), ok);
+    ASSERT_TRUE(ok);
+    ASSERT_NE(acl.find("user:nobody:rw-"), std::string::npos) << acl;
+    // A default ACL that a new file in the directory would inherit.
+    outputOf("setfacl -d -m u:daemon:r " + quoted(dir.path()), ok);
+    ASSERT_TRUE(ok);
+    auto plain = dir / "plain.ini";
+    writeBytes(plain, kOld);
+    outputOf("setfacl -b " + quoted(plain), ok);
+    ASSERT_TRUE(ok);
+    const std::string plainAcl = outputOf("getfacl -cp " + quoted(plain), ok);
+    const ino_t before = inodeOf(path);
+
+    ASSERT_TRUE(saveEncodingOne(path));
+    ASSERT_TRUE(saveEncodingOne(plain));
+    EXPECT_EQ(readBytes(path), kNew);
+    EXPECT_NE(inodeOf(path), before) << "replaced, not rewritten";
+    EXPECT_EQ(outputOf("getfacl -cp " + quoted(path), ok), acl);
+    char note[8] = {};
+    EXPECT_EQ(::getxattr(path.c_str(), "user.note", note, sizeof note), 4);
+    EXPECT_EQ(std::string(note), "kept");
+    EXPECT_EQ(outputOf("getfacl -cp " + quoted(plain), ok), plainAcl)
+        << "no ACL from the directory";
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"p.ini", "plain.ini"}));
+}
+
+// Another user's file saved by a member of its group keeps its owner and group, so it is
+// rewritten in place: in a group-writable directory, and in a sticky one that would not let the
+// member replace it. As root, the check runs in a child that has become that member.
+TEST(PreferenceFileSaveTest, AnotherUsersFileKeepsItsOwner) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "files of two users need root to make";
+    }
+    const uid_t alice = 2001, bob = 2002;
+    const gid_t team = 2100;
+    for (const mode_t dirMode : {02775, 01777}) {
+        SCOPED_TRACE(dirMode == 01777 ? "sticky directory" : "group directory");
+        TempDir scratch;
+        auto dir = scratch / "shared";
+        fs::create_directory(dir);
+        ASSERT_EQ(::chown(dir.c_str(), 0, team), 0);
+        ASSERT_EQ(::chmod(dir.c_str(), dirMode), 0);
+        auto path = dir / "glgr.ini";
+        writeBytes(path, kOld);
+        ASSERT_EQ(::chown(path.c_str(), alice, team), 0);
+        ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
+        const ino_t before = inodeOf(path);
+        int code = inChild([&] {
+            const gid_t groups[] = {team};
+            if (::setgroups(1, groups) != 0 || ::setresgid(bob, bob, bob) != 0 ||
+                ::setresuid(bob, bob, bob) != 0) {
+                return 100;
+            }
+            return saveEncodingOne(path) ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0) << "100 setresuid, 1 the save failed";
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, alice);
+        EXPECT_EQ(st.st_gid, team);
+        EXPECT_EQ(st.st_mode & 07777, 0664u);
+        EXPECT_EQ(st.st_ino, before) << "rewritten in place";
+        EXPECT_EQ(readBytes(path), kNew);
+        EXPECT_EQ(namesIn(dir), std::set<std::string>{"glgr.ini"});
+    }
+}
+
+// A file with other hard links is rewritten in place, so that every name sees the save.
+TEST(PreferenceFileSaveTest, HardLinksStayLinked) {
+    TempDir dir;
+    auto path = dir / "p.ini";
+    writeBytes(path, kOld);
+    fs::create_hard_link(path, dir / "other.ini");
+    ASSERT_TRUE(saveEncodingOne(path));
+    EXPECT_EQ(readBytes(path), kNew);
+    EXPECT_EQ(readBytes(dir / "other.ini"), kNew);
+    EXPECT_EQ(fs::hard_link_count(path), 2u);
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"other.ini", "p.ini"}));
+}
+
+// A file bind-mounted over the name, as containers have them, cannot be renamed over; it is
+// written where it is.
+TEST(PreferenceFileSaveTest, BindMountedFileIsRewrittenInPlace) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a bind mount needs root";
+    }
+    TempDir dir;
+    auto source = dir / "source.ini";
+    auto path = dir / "p.ini";
+    writeBytes(source, kOld);
+    writeBytes(path, "");
+    if (::mount(source.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+        GTEST_SKIP() << "cannot bind-mount here: "
+                     << std::error_code(errno, std::system_category()).message();
+    }
+    const bool saved = saveEncodingOne(path);
+    ::umount2(path.c_str(), MNT_DETACH);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(readBytes(source), kNew);
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"p.ini", "source.ini"}));
+}
+
+// The new files that killed saves left are removed by the next save: only regular files of the
+// save's own naming pattern, and none that another save still holds.
+TEST(PreferenceFileSaveTest, LeftoversOfEarlierSavesAreRemoved) {
+    TempDir dir;
+    auto path = dir / "p.ini";
+    writeBytes(path, kOld);
+    for (const char* name : {".p.ini.AbC123", ".p.ini.zzzzzz", ".p.ini.Held01", ".p.ini.toolong",
+                             ".p.ini.ab-123", ".q.ini.AbC123", "p.ini.AbC123"}) {
+        writeBytes(dir / name, "left");
+    }
+    fs::create_directory(dir / ".p.ini.Dir001");
+    fs::create_symlink("p.ini", dir / ".p.ini.Link01");
+    const int held = ::open((dir / ".p.ini.Held01").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    ASSERT_TRUE(saveEncodingOne(path));
+    ::close(held);
+    EXPECT_EQ(readBytes(path), kNew);
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::set<std::string>{"p.ini", ".p.ini.Held01", ".p.ini.toolong", ".p.ini.ab-123",
+                                     ".q.ini.AbC123", "p.ini.AbC123", ".p.ini.Dir001",
+                                     ".p.ini.Link01"}));
 }
 
 // The lock goes with the name to the new file: while one handle holds the file, no other may
