@@ -1,8 +1,8 @@
 #include "app/chart_app.h"
 
-#include <iostream>
 #include <utility>
 
+#include "app/error_line.h"
 #include "chart/chart_renderer.h"
 #include "prefs/preference_file.h"
 
@@ -15,6 +15,14 @@ constexpr int kCanvas = 0;
 constexpr int kMenu = 0;
 constexpr const char* kSettingsGroup = "general";
 constexpr auto kDefaultPage = static_cast<std::int32_t>(kDefaultCodePage);
+
+// The path from the root, in UTF-8, so that a line about the file says which folder it is in.
+std::string fullPath(const std::filesystem::path& path) {
+    std::error_code error;
+    const std::filesystem::path full = std::filesystem::absolute(path, error);
+    const std::u8string text = (error ? path : full).u8string();
+    return {text.begin(), text.end()};
+}
 
 }  // namespace
 
@@ -107,7 +115,7 @@ bool ChartApp::saveSettings() {
         saved = settings.close();
     }
     if (!saved) {
-        reportFailure("glyphgrid: cannot save " + settingsPath_.string() + ": " +
+        reportFailure("glyphgrid: cannot save " + fullPath(settingsPath_) + ": " +
                       settings.lastError().message());
     }
     return saved;
@@ -160,7 +168,7 @@ void ChartApp::copyCellUnderPointer() {
 }
 
 void ChartApp::reportFailure(const std::string& line) {
-    std::cerr << line << '\n';
+    writeErrorLine(line);
     toolkit_.reportFailure(line);
 }
 

@@ -23,7 +23,7 @@ class ChartApp {
     // Start-up, event loop until the window is closed or Escape is pressed, then the settings
     // are saved and the toolkit released. Returns 0; 1 if the window could not be opened, after
     // one line on stderr and without touching the settings file; 1 if the settings could not
-    // be saved, after one line on stderr naming the file and the cause.
+    // be saved, after one line on stderr naming the file's full path and the cause.
     int run();
 
     // The program's state, readable after run().

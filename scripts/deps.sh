@@ -9,9 +9,9 @@ GLYPHGRID_BUILD_PACKAGES=(cmake make g++ pkgconf qt6-base-dev libxcb1-dev libxcb
 GLYPHGRID_RUN_PACKAGES=(qt6-wayland)
 # The tests that need no display (the "unit" label): debian/control's <!nocheck> ones.
 GLYPHGRID_UNIT_PACKAGES=(libgtest-dev appstream desktop-file-utils groff-base man-db)
-# All tests and the benchmarks (acl and attr set what a save must carry over).
+# All tests and the benchmarks (acl sets the ACLs that a save must carry over).
 GLYPHGRID_TEST_PACKAGES=("${GLYPHGRID_UNIT_PACKAGES[@]}" libgmock-dev libbenchmark-dev
-    libxcb-xtest0-dev libxcb-damage0-dev fonts-dejavu-core acl attr)
+    libxcb-xtest0-dev libxcb-damage0-dev fonts-dejavu-core acl)
 # Fuzzing (libFuzzer comes with clang's runtime).
 GLYPHGRID_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The Windows program, cross-built with mingw-w64 (objdump reads its imports).

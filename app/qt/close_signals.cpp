@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 
 namespace glyphgrid {
 
@@ -13,8 +14,11 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
-// The write end of the pipe the handler reports to; -1 while nothing watches.
+// The pipe the handler reports to. Made by the first watcher and kept for the process's life,
+// as the handlers are, so that a handler never writes to a descriptor closed meanwhile.
 std::atomic<int> reportFd{-1};
+int readFd = -1;
+CloseSignals* watcher = nullptr;  // the one watching, if any
 
 extern "C" void reportSignal(int) {
     const int saved = errno;
@@ -24,33 +28,47 @@ extern "C" void reportSignal(int) {
     errno = saved;
 }
 
+// Reads what the pipe holds; true if it held anything.
+bool emptyPipe() {
+    char bytes[64];
+    bool any = false;
+    while (::read(readFd, bytes, sizeof bytes) > 0) {
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 CloseSignals::CloseSignals() = default;
 
 CloseSignals::~CloseSignals() {
-    for (int i = 0; i < savedCount_; ++i) {
-        ::sigaction(saved_[i].signal, &saved_[i].action, nullptr);
-    }
     notifier_.reset();
-    if (pipe_[0] >= 0) {
-        reportFd.store(-1);
-        ::close(pipe_[0]);
-        ::close(pipe_[1]);
+    if (watcher == this) {
+        watcher = nullptr;
     }
 }
 
 bool CloseSignals::watch(std::function<void()> onSignal) {
-    onSignal_ = std::move(onSignal);
-    if (pipe_[0] >= 0) {
+    if (watcher == this) {
+        onSignal_ = std::move(onSignal);
         return true;
     }
-    if (reportFd.load() >= 0 || ::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
-        pipe_[0] = pipe_[1] = -1;
+    if (watcher != nullptr) {
         return false;
     }
-    reportFd.store(pipe_[1]);
-    notifier_ = std::make_unique<QSocketNotifier>(pipe_[0], QSocketNotifier::Read);
+    if (readFd < 0) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            return false;
+        }
+        readFd = fds[0];
+        reportFd.store(fds[1]);
+    }
+    emptyPipe();  // signals from while nobody watched were answered then: by nothing
+    watcher = this;
+    onSignal_ = std::move(onSignal);
+    notifier_ = std::make_unique<QSocketNotifier>(readFd, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] { drain(); });
 
     struct sigaction action = {};
@@ -62,27 +80,18 @@ bool CloseSignals::watch(std::function<void()> onSignal) {
         struct sigaction old = {};
         if (::sigaction(signal, nullptr, &old) != 0) {
             all = false;
-            continue;
-        }
-        if (old.sa_handler == SIG_IGN) {
-            continue;  // whoever started us asked for this signal to pass us by
-        }
-        if (::sigaction(signal, &action, nullptr) != 0) {
+        } else if (old.sa_handler == SIG_IGN || old.sa_handler == reportSignal) {
+            // Ignored: whoever started us asked for this signal to pass us by. Ours: from an
+            // earlier watcher.
+        } else if (::sigaction(signal, &action, nullptr) != 0) {
             all = false;
-            continue;
         }
-        saved_[savedCount_++] = {signal, old};
     }
     return all;
 }
 
 void CloseSignals::drain() {
-    char bytes[64];
-    bool any = false;
-    while (::read(pipe_[0], bytes, sizeof bytes) > 0) {
-        any = true;
-    }
-    if (any && onSignal_) {
+    if (emptyPipe() && onSignal_) {
         onSignal_();
     }
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QObject>
-#include <csignal>
 #include <functional>
 #include <memory>
 
@@ -17,24 +16,19 @@ class CloseSignals final : public QObject {
     ~CloseSignals() override;
 
     // From now on each of the three signals calls onSignal from the event loop of the
-    // application object, which must exist; until this object is destroyed, which restores the
-    // old actions. A signal ignored at this point (nohup, a background job) stays ignored. False
-    // if the pipe or a handler cannot be set up (or another object watches already); the
-    // signals left then keep their action. Calling it again only replaces onSignal.
+    // application object, which must exist, until this object is destroyed. The handlers stay
+    // for the rest of the process and then do nothing: a process that is closing already, or has
+    // saved and is on its way out, is not to be ended by a late signal with the status of it. A
+    // signal ignored at this point (nohup, a background job) stays ignored. False if the pipe or
+    // a handler cannot be set up (or another object watches already); the signals left then
+    // keep their action. Calling it again only replaces onSignal.
     bool watch(std::function<void()> onSignal);
 
   private:
     void drain();
 
-    int pipe_[2] = {-1, -1};
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void()> onSignal_;
-    struct Saved {
-        int signal;
-        struct sigaction action;
-    };
-    Saved saved_[3] = {};
-    int savedCount_ = 0;
 };
 
 }  // namespace glyphgrid

@@ -340,16 +340,21 @@ TEST(ChartAppFailure, WindowThatCannotOpenTouchesNoSettingsAndExitsWithOne) {
     }
 }
 
-// A save that fails says so in one line, naming the file and the cause, and the status is 1.
+// A save that fails says so in one line, naming the file by its full path (a relative one from
+// the current directory) and the cause, and the status is 1.
 TEST(ChartAppFailure, SaveThatFailsIsReportedAndExitsWithOne) {
     TempDir dir;
     std::filesystem::create_directory(dir / "taken");
+    const auto startedIn = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
     const struct {
-        std::filesystem::path path;
+        std::filesystem::path path;  // as the program is given it
+        std::filesystem::path shown;
         const char* cause;
     } cases[] = {
-        {dir / "missing" / "glgr.ini", "No such file or directory"},
-        {dir / "taken", "Is a directory"},
+        {dir / "missing" / "glgr.ini", dir / "missing" / "glgr.ini", "No such file or directory"},
+        {dir / "taken", dir / "taken", "Is a directory"},
+        {"taken", std::filesystem::current_path() / "taken", "Is a directory"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
@@ -369,12 +374,15 @@ TEST(ChartAppFailure, SaveThatFailsIsReportedAndExitsWithOne) {
 #else
         const std::string cause = c.cause;
 #endif
-        EXPECT_EQ(err, "glyphgrid: cannot save " + c.path.string() + ": " + cause + "\n");
+        const std::u8string shown = c.shown.u8string();
+        EXPECT_EQ(err, "glyphgrid: cannot save " + std::string(shown.begin(), shown.end()) +
+                           ": " + cause + "\n");
         // Shown by the toolkit as well, while the window is still there.
         EXPECT_EQ(only(toolkit.log, {"reportFailure", "release"}),
                   (Log{"reportFailure " + err.substr(0, err.size() - 1), "release"}));
         EXPECT_EQ(toolkit.log.back(), "release");
     }
+    std::filesystem::current_path(startedIn);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }
 

@@ -1,5 +1,5 @@
 // The close signals as the event loop sees them: each handled signal calls back once from the
-// loop, an ignored one stays ignored, and the old actions come back afterwards.
+// loop, an ignored one stays ignored, and once nothing watches, a signal does nothing at all.
 #include "app/qt/close_signals.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,12 @@ TEST(CloseSignalsTest, EachSignalCallsBackFromTheLoop) {
             runLoopUntil(calls, 2);
             EXPECT_GE(calls, 2);
         }
-        EXPECT_EQ(actionOf(signal), SIG_DFL);
+        // A process on its way out after its save: the signal must not end it with its status.
+        const int before = calls;
+        std::raise(signal);
+        runLoopUntil(calls, before + 1);
+        EXPECT_EQ(calls, before);
+        EXPECT_NE(actionOf(signal), SIG_DFL);
     }
 }
 
@@ -64,10 +69,21 @@ TEST(CloseSignalsTest, IgnoredSignalStaysIgnored) {
 }
 
 TEST(CloseSignalsTest, OnlyOneWatcherAtATime) {
-    CloseSignals first;
-    CloseSignals second;
-    EXPECT_TRUE(first.watch([] {}));
-    EXPECT_FALSE(second.watch([] {}));
+    int calls = 0;
+    {
+        CloseSignals first;
+        CloseSignals second;
+        EXPECT_TRUE(first.watch([] {}));
+        EXPECT_FALSE(second.watch([] {}));
+    }
+    std::raise(SIGTERM);  // while nobody watches: answered by nothing, also later
+    CloseSignals third;
+    EXPECT_TRUE(third.watch([&] { ++calls; }));
+    runLoopUntil(calls, 1);
+    EXPECT_EQ(calls, 0);
+    std::raise(SIGTERM);
+    runLoopUntil(calls, 1);
+    EXPECT_EQ(calls, 1);
 }
 
 }  // namespace

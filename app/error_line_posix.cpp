@@ -1,0 +1,90 @@
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "app/error_line.h"
+
+namespace glyphgrid {
+namespace {
+
+// Both signals go to the whole process, so blocking them on this thread would not do: while
+// the line is written, a default disposition becomes "ignore", and the write fails instead.
+class DefaultSignalIgnored {
+  public:
+    explicit DefaultSignalIgnored(int signal) noexcept : signal_(signal) {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        changed_ = ::sigaction(signal_, nullptr, &previous_) == 0 &&
+                   previous_.sa_handler == SIG_DFL && ::sigaction(signal_, &ignore, nullptr) == 0;
+    }
+    ~DefaultSignalIgnored() {
+        if (changed_) {
+            ::sigaction(signal_, &previous_, nullptr);
+        }
+    }
+    DefaultSignalIgnored(const DefaultSignalIgnored&) = delete;
+    DefaultSignalIgnored& operator=(const DefaultSignalIgnored&) = delete;
+
+  private:
+    int signal_;
+    struct sigaction previous_ {};
+    bool changed_ = false;
+};
+
+// False when standard error is a regular file that the file-size limit keeps from taking
+// size more bytes where they would go.
+bool fitsBelowSizeLimit(std::size_t size) noexcept {
+    struct stat st {};
+    struct rlimit limit {};
+    if (::fstat(STDERR_FILENO, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return true;
+    }
+    const int flags = ::fcntl(STDERR_FILENO, F_GETFL);
+    const off_t at = flags >= 0 && (flags & O_APPEND) != 0 ? st.st_size
+                                                           : ::lseek(STDERR_FILENO, 0, SEEK_CUR);
+    return at >= 0 && static_cast<rlim_t>(at) + size <= limit.rlim_cur;
+}
+
+}  // namespace
+
+bool writeErrorLine(std::string_view line) noexcept {
+    if (!fitsBelowSizeLimit(line.size() + 1)) {
+        return false;
+    }
+    DefaultSignalIgnored pipeSignal(SIGPIPE);
+    DefaultSignalIgnored fileSizeSignal(SIGXFSZ);
+    char end = '\n';
+    iovec parts[2] = {{const_cast<char*>(line.data()), line.size()}, {&end, 1}};
+    iovec* rest = parts;
+    int count = 2;
+    while (count > 0) {
+        ssize_t n = ::writev(STDERR_FILENO, rest, count);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        // A pipe or terminal may take part of it; the rest follows.
+        auto done = static_cast<std::size_t>(n);
+        while (count > 0 && done >= rest->iov_len) {
+            done -= rest->iov_len;
+            ++rest;
+            --count;
+        }
+        if (count > 0) {
+            rest->iov_base = static_cast<char*>(rest->iov_base) + done;
+            rest->iov_len -= done;
+        }
+    }
+    return true;
+}
+
+}  // namespace glyphgrid

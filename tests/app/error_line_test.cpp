@@ -1,0 +1,94 @@
+// The failure line on standard error in the places that used to end the process or cut the
+// line: a pipe nobody reads, a file at its size limit.
+#include "app/error_line.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "support/temp_files.h"
+
+namespace glyphgrid {
+namespace {
+
+using testing::readBytes;
+using testing::TempDir;
+using testing::writeBytes;
+
+const std::string kLine = "glyphgrid: cannot save /somewhere/glgr.ini: Is a directory";
+
+// Runs check in a child with default signal actions and returns its exit code, or 200 + the
+// signal that ended it.
+int inChild(const std::function<int()>& check) {
+    pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGPIPE, SIG_DFL);
+        ::signal(SIGXFSZ, SIG_DFL);
+        ::_exit(check());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child) {
+        return 199;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
+}
+
+TEST(ErrorLineTest, AReaderThatHasGoneEndsNothing) {
+    const int code = inChild([] {
+        int fds[2];
+        if (::pipe(fds) != 0 || ::dup2(fds[1], STDERR_FILENO) < 0) {
+            return 100;
+        }
+        ::close(fds[0]);
+        return writeErrorLine(kLine) ? 1 : 0;
+    });
+    EXPECT_EQ(code, 0) << "1 reported as written, 2xx ended by a signal";
+}
+
+// Into a file under a size limit, the line goes whole where it fits and not at all where it
+// would cross the limit, whether the file is appended to or written at its position.
+TEST(ErrorLineTest, AFileSizeLimitGetsTheWholeLineOrNone) {
+    const std::string before(100, 'x');
+    const struct {
+        const char* name;
+        rlim_t limit;
+        bool append;
+        bool fits;
+    } cases[] = {
+        {"appended, room", 200, true, true},
+        {"appended, no room", 120, true, false},
+        {"at the position, room", 200, false, true},
+        {"at the position, no room", 120, false, false},
+        {"limit 0", 0, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir / "err.txt";
+        writeBytes(path, before);
+        const int code = inChild([&] {
+            const int fd = ::open(path.c_str(), O_WRONLY | (c.append ? O_APPEND : 0));
+            if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0 ||
+                (!c.append && ::lseek(STDERR_FILENO, 0, SEEK_END) < 0)) {
+                return 100;
+            }
+            const rlimit limit{c.limit, c.limit};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+                return 101;
+            }
+            return writeErrorLine(kLine) == c.fits ? 0 : 1;
+        });
+        EXPECT_EQ(code, 0) << "1 wrong result, 2xx ended by a signal";
+        EXPECT_EQ(readBytes(path), c.fits ? before + kLine + "\n" : before);
+    }
+}
+
+}  // namespace
+}  // namespace glyphgrid
