@@ -47,8 +47,8 @@ bool fitsBelowSizeLimit(std::size_t size) noexcept {
         return true;
     }
     const int flags = ::fcntl(STDERR_FILENO, F_GETFL);
-    const off_t at = flags >= 0 && (flags & O_APPEND) != 0 ? st.st_size
-                                                           : ::lseek(STDERR_FILENO, 0, SEEK_CUR);
+    const off_t at =
+        flags >= 0 && (flags & O_APPEND) != 0 ? st.st_size : ::lseek(STDERR_FILENO, 0, SEEK_CUR);
     return at >= 0 && static_cast<rlim_t>(at) + size <= limit.rlim_cur;
 }
 

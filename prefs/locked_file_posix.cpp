@@ -401,8 +401,7 @@ std::error_code rewriteInPlace(int fd, std::string_view data) noexcept {
 }
 
 // Six characters as mkstemp draws them, so that the names of leftovers match either's.
-constexpr char kNameCharacters[] =
-    "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr char kNameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::size_t kRandomLength = 6;
 
 std::string temporaryPrefix(const fs::path& target) {

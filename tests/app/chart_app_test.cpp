@@ -375,8 +375,8 @@ TEST(ChartAppFailure, SaveThatFailsIsReportedAndExitsWithOne) {
         const std::string cause = c.cause;
 #endif
         const std::u8string shown = c.shown.u8string();
-        EXPECT_EQ(err, "glyphgrid: cannot save " + std::string(shown.begin(), shown.end()) +
-                           ": " + cause + "\n");
+        EXPECT_EQ(err, "glyphgrid: cannot save " + std::string(shown.begin(), shown.end()) + ": " +
+                           cause + "\n");
         // Shown by the toolkit as well, while the window is still there.
         EXPECT_EQ(only(toolkit.log, {"reportFailure", "release"}),
                   (Log{"reportFailure " + err.substr(0, err.size() - 1), "release"}));

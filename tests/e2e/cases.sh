@@ -127,8 +127,8 @@ case_exit() {
     check_exits
 }
 
-# A save that cannot be written (here: a file-size limit of 0) names the cause on stderr and
-# exits 1, and the old file stays as it was, with nothing left beside it. Under the limit a
+# A save that cannot be written (here: a file-size limit of 0) names the file's full path and
+# the cause on stderr and exits 1, and the old file stays as it was, with nothing left beside it. Under the limit a
 # write to any regular file fails, so stderr goes through a pipe; SIGXFSZ is ignored so that a
 # font cache written at start cannot end the program early.
 case_save_fails() {
@@ -145,8 +145,11 @@ case_save_fails() {
     close_request
     wait_exit "the close request"
     [ "$APP_RC" = 1 ] || fail "exit status $APP_RC"
-    stderr_is() { [ "$(cat "$WORK/app.err")" = "glyphgrid: cannot save glgr.ini: File too large" ]; }
-    poll 5 stderr_is || fail "stderr is not the one line naming the cause"
+    stderr_is() {
+        [ "$(cat "$WORK/app.err")" = \
+            "glyphgrid: cannot save $(cd "$RUN_DIR" && pwd -P)/glgr.ini: File too large" ]
+    }
+    poll 5 stderr_is || fail "stderr is not the one line naming the full path and the cause"
     [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$before" ] ||
         fail "glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
     [ "$(ls -A "$RUN_DIR")" = glgr.ini ] || fail "files left beside glgr.ini: $(ls -A "$RUN_DIR")"
@@ -172,6 +175,97 @@ case_signals() {
         kill -"$signal" "$APP_PID"
         wait_exit "SIG$signal"
         expect_saved "SIG$signal" 2 0
+    done
+}
+
+# The exit status is the save's, whatever else happens on the way out. Table: what happens;
+# whether the save can succeed. A SIGHUP a few ms after the SIGTERM, which lands around the save
+# or after it, at several delays; a failed save (glgr.ini is a directory) with stderr on a pipe
+# whose reader has gone; one with stderr in a file that the file-size limit lets take no line,
+# where the line must not be cut either (the limit is in 1024-byte blocks). With the default
+# SIGPIPE or SIGXFSZ (a script's may be ignored), a plain write would end it with 141 or 153.
+case_exit_status() {
+    start_x
+    # The limited run must not meet a font cache to write: the first run has written it.
+    start_app
+    close_request
+    wait_exit "the first close request"
+    local row how delay
+    for row in hup:0.002 hup:0.003 hup:0.005 hup:0.01 dead_pipe: size_limit:; do
+        IFS=: read -r how delay <<<"$row"
+        rm -rf "$RUN_DIR/glgr.ini"
+        case $how in
+        hup)
+            start_app
+            open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
+            choose_page Down Down Down
+            expect_chart 2 0 0
+            kill -TERM "$APP_PID"
+            sleep "$delay"
+            kill -HUP "$APP_PID" 2>/dev/null || true
+            wait_exit "SIGTERM, then SIGHUP after $delay s"
+            expect_saved "SIGHUP $delay s after SIGTERM" 2 0
+            ;;
+        dead_pipe)
+            mkdir "$RUN_DIR/glgr.ini"
+            # The reader ends at once; the program's line then meets a pipe nobody reads.
+            (cd "$RUN_DIR" && exec env --default-signal=PIPE "$GLYPHGRID") 2> >(exec true) &
+            APP_PID=$!
+            poll 60 window_or_exit || fail "no window titled \$00/0 appeared"
+            close_request
+            wait_exit "the close request, stderr on a dead pipe"
+            [ "$APP_RC" = 1 ] || fail "failed save, stderr on a dead pipe: exit status $APP_RC"
+            ;;
+        size_limit)
+            mkdir "$RUN_DIR/glgr.ini"
+            head -c 2020 /dev/zero | tr '\0' x >"$WORK/limited.err"
+            (cd "$RUN_DIR" && ulimit -f 2 && exec env --default-signal=XFSZ "$GLYPHGRID") \
+                2>>"$WORK/limited.err" &
+            APP_PID=$!
+            poll 60 window_or_exit || fail "no window titled \$00/0 appeared"
+            close_request
+            wait_exit "the close request, stderr at its size limit"
+            [ "$APP_RC" = 1 ] || fail "failed save, stderr at its size limit: exit status $APP_RC"
+            [ "$(wc -c <"$WORK/limited.err")" = 2020 ] ||
+                fail "stderr took part of a line: $(tail -c +2021 "$WORK/limited.err")"
+            ;;
+        esac
+    done
+}
+
+# Ten instances sent SIGTERM at once all save, one after another, whether glgr.ini was there
+# before or not: every status is 0, the file is one whole version and nothing is left beside it.
+case_together() {
+    start_x
+    local round i pids windows base=("${PIDS[@]}")
+    count_windows() {
+        windows=$(x xdotool search --onlyvisible --name '^\$00/0$' 2>/dev/null | wc -l)
+        [ "$windows" -ge 10 ]
+    }
+    for round in "[general]\nencoding=2\n" ""; do
+        rm -f "$RUN_DIR/glgr.ini"
+        [ -z "$round" ] || printf '%b' "$round" >"$RUN_DIR/glgr.ini"
+        pids=()
+        for i in $(seq 10); do
+            (cd "$RUN_DIR" && exec "$GLYPHGRID") 2>>"$WORK/app.err" &
+            pids+=($!)
+            PIDS+=($!)  # reaped by the cleanup, should the case fail
+        done
+        poll 120 count_windows || fail "only $windows of the ten windows appeared"
+        kill -TERM "${pids[@]}"
+        for i in "${pids[@]}"; do
+            APP_PID=$i
+            wait_exit "SIGTERM to all ten"
+            [ "$APP_RC" = 0 ] || fail "an instance ended with status $APP_RC (from '$round')"
+        done
+        PIDS=("${base[@]}")
+        local want
+        want=$(settings_hex 1 0)
+        [ -z "$round" ] || want=$(settings_hex 2 1)  # hexnum is 1 where the file lacks it
+        [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$want" ] ||
+            fail "glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini") (from '$round')"
+        [ "$(ls -A "$RUN_DIR")" = glgr.ini ] ||
+            fail "files left beside glgr.ini: $(ls -A "$RUN_DIR")"
     done
 }
 

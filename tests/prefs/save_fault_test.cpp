@@ -204,12 +204,13 @@ TEST(PreferenceFileFaultTest, EachStepOfTheSaveFailsCleanly) {
         Save save;
         std::set<std::string> steps;  // every call that the save makes, each made to fail once
     } cases[] = {
-        {"new file beside the old", Save::Beside,
+        {"new file beside the old",
+         Save::Beside,
          {"fstat", "open new file", "flock", "flistxattr", "fchmod", "write", "fsync", "rename",
           "open directory", "fsync directory"}},
-        {"in place", Save::InPlace,
-         {"fstat", "fallocate", "lseek", "write", "ftruncate", "fsync"}},
-        {"new file where none was", Save::NewFile,
+        {"in place", Save::InPlace, {"fstat", "fallocate", "lseek", "write", "ftruncate", "fsync"}},
+        {"new file where none was",
+         Save::NewFile,
          {"open new file", "flock", "write", "fsync", "rename", "open directory",
           "fsync directory"}},
     };

@@ -212,7 +212,8 @@ TEST(PreferenceFileRaceTest, SavesKilledHalfwayLeaveOneVersion) {
             while (c.hardLink && text.ends_with("\n\n")) {
                 text.pop_back();
             }
-            const bool whole = text == longer || text == shorter || (c.firstSave && text == "(none)");
+            const bool whole =
+                text == longer || text == shorter || (c.firstSave && text == "(none)");
             if (!whole && damaged++ == 0) {
                 example = text;
             }

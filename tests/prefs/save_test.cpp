@@ -3,8 +3,8 @@
 // mode, owner, ACLs and extended attributes, leftovers of earlier saves.
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/file.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -453,10 +453,10 @@ TEST(PreferenceFileSaveTest, LeftoversOfEarlierSavesAreRemoved) {
     ASSERT_TRUE(saveEncodingOne(path));
     ::close(held);
     EXPECT_EQ(readBytes(path), kNew);
-    EXPECT_EQ(namesIn(dir.path()),
-              (std::set<std::string>{"p.ini", ".p.ini.Held01", ".p.ini.toolong", ".p.ini.ab-123",
-                                     ".q.ini.AbC123", "p.ini.AbC123", ".p.ini.Dir001",
-                                     ".p.ini.Link01"}));
+    EXPECT_EQ(
+        namesIn(dir.path()),
+        (std::set<std::string>{"p.ini", ".p.ini.Held01", ".p.ini.toolong", ".p.ini.ab-123",
+                               ".q.ini.AbC123", "p.ini.AbC123", ".p.ini.Dir001", ".p.ini.Link01"}));
 }
 
 // The lock goes with the name to the new file: while one handle holds the file, no other may

@@ -133,8 +133,13 @@ case_save_fails() {
     x xdotool windowfocus --sync "$box" key Return
     wait_exit "the box's OK"
     [ "$APP_RC" = 1 ] || fail "exit status $APP_RC"
-    [ "$(grep -c '^glyphgrid: cannot save glgr.ini: ' "$WORK/app.err")" = 1 ] ||
-        fail "stderr does not name the cause: $(cat "$WORK/app.err")"
+    # The full path, as Wine shows the Unix root: drive Z:.
+    local prefix="glyphgrid: cannot save Z:${RUN_DIR//\//\\}\\glgr.ini: " line count=0
+    while IFS= read -r line; do
+        [[ $line != "$prefix"?* ]] || count=$((count + 1))
+    done <"$WORK/app.err"
+    [ "$count" = 1 ] ||
+        fail "stderr does not name the full path and the cause once: $(cat "$WORK/app.err")"
     [ -d "$RUN_DIR/glgr.ini" ] && [ -z "$(ls -A "$RUN_DIR/glgr.ini")" ] ||
         fail "glgr.ini changed"
 }
