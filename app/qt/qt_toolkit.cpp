@@ -21,6 +21,7 @@
 #include "app/qt/clipboard_keeper.h"
 #include "app/qt/display_check.h"
 #include "app/qt/x11_icon.h"
+#include "chart/damage.h"
 
 namespace glyphgrid {
 
@@ -96,7 +97,6 @@ class CanvasWidget final : public QWidget, public Canvas {
           image_(area.width(), area.height()),
           pointer_(pointer),
           queue_(std::move(queue)) {
-        image_.trackChanges();
         setGeometry(area);
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::ArrowCursor);
@@ -192,15 +192,15 @@ class CanvasWidget final : public QWidget, public Canvas {
     // painted.
     QRegion takeChanges() {
         QRegion region;
-        for (const RgbImage::Rect& r : image_.takeChangedRects()) {
+        for (const Damage::Rect& r : damage_.takeChangedRects(image_)) {
             region += QRect(r.x, r.y, r.width, r.height);
         }
         return region;
     }
 
     int id_;
-    // Tracking its changes: after each pass, what differs from the screen.
     RgbImage image_;
+    Damage damage_{image_};  // what the screen was sent, to find what a pass changed
     DevicePointer& pointer_;
     Queue queue_;
     bool inside_ = false;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/win32/resources.h"
+#include "chart/damage.h"
 
 namespace glyphgrid {
 
@@ -85,7 +86,6 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
           image_(width, height),
           // White, as the image is when created.
           bgr_(static_cast<std::size_t>(rowBytes(width)) * static_cast<std::size_t>(height), 0xFF) {
-        image_.trackChanges();
         // A negative height keeps the rows top first, as the image holds them.
         info_.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info_.bmiHeader.biWidth = image_.width();
@@ -114,8 +114,8 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
     // Shown now through a DC of our own, not at the next WM_PAINT: only the rectangles the
     // pass changed, and nothing when it changed nothing.
     void endPass() override {
-        const std::vector<RgbImage::Rect> changed = image_.takeChangedRects();
-        for (const RgbImage::Rect& rect : changed) {
+        const std::vector<Damage::Rect> changed = damage_.takeChangedRects(image_);
+        for (const Damage::Rect& rect : changed) {
             convert(rect);
         }
         // Parts not painted yet, as all of a new window, show no image at all: then the whole
@@ -129,7 +129,7 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
                 show(dc, {0, 0, image_.width(), image_.height()});
                 ::ValidateRect(hwnd_, nullptr);
             } else {
-                for (const RgbImage::Rect& rect : changed) {
+                for (const Damage::Rect& rect : changed) {
                     show(dc, rect);
                 }
             }
@@ -242,7 +242,7 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
 
     // GDI wants blue, green, red and rows padded to four bytes: bgr_ holds what the screen
     // shows in that form, brought up to the image where a pass changed it.
-    void convert(const RgbImage::Rect& rect) {
+    void convert(const Damage::Rect& rect) {
         const auto source = image_.bytes();
         const int stride = rowBytes(image_.width());
         for (int y = rect.y; y < rect.y + rect.height; ++y) {
@@ -257,7 +257,7 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
     }
 
     // Puts rect of bgr_ on screen.
-    void show(HDC dc, const RgbImage::Rect& rect) {
+    void show(HDC dc, const Damage::Rect& rect) {
         const int height = image_.height();
         if (scale_ == 1) {
             // For a top-down DIB the scan lines count from the top, the source y from the
@@ -280,6 +280,7 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
     int id_;
     int scale_;
     RgbImage image_;
+    Damage damage_{image_};  // what the screen was sent, to find what a pass changed
     std::vector<std::uint8_t> bgr_;
     BITMAPINFO info_{};  // describes bgr_
     HWND hwnd_ = nullptr;

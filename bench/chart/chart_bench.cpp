@@ -1,7 +1,9 @@
-// The full chart repaint against its floor, a white fill of the same image.
+// The full chart repaint against its floor, a white fill of the same image; and a pass as a
+// binding makes it, the repaint and what it then sends the screen.
 #include <benchmark/benchmark.h>
 
 #include "chart/chart_renderer.h"
+#include "chart/damage.h"
 
 namespace {
 
@@ -27,5 +29,24 @@ void BM_FillFloor(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FillFloor);
+
+// Cells 0x66 and 0x67 side by side, or two points of cell 0x66.
+void BM_PassAndDamage(benchmark::State& state) {
+    MemoryCanvas canvas(kChartWidth, kChartHeight);
+    Damage damage(canvas.image());
+    const bool nextCell = state.range(0) == 1;
+    const PointerPos points[] = {{100, 100},
+                                 nextCell ? PointerPos{117, 100} : PointerPos{101, 101}};
+    ChartRenderer::draw(canvas, CodePage::Cp866, points[1]);
+    damage.takeChangedRects(canvas.image());
+    int next = 0;
+    for (auto _ : state) {
+        ChartRenderer::draw(canvas, CodePage::Cp866, points[next]);
+        benchmark::DoNotOptimize(damage.takeChangedRects(canvas.image()));
+        next ^= 1;
+    }
+    state.SetLabel(nextCell ? "outline to the next cell" : "no change");
+}
+BENCHMARK(BM_PassAndDamage)->Arg(0)->Arg(1);
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <functional>
 #include <ostream>
 #include <set>
 #include <span>
@@ -10,12 +9,6 @@
 #include <vector>
 
 #include "chart/rgb_image.h"
-
-namespace glyphgrid {
-void PrintTo(const RgbImage::Rect& r, std::ostream* out) {
-    *out << "(" << r.x << "," << r.y << " " << r.width << "x" << r.height << ")";
-}
-}  // namespace glyphgrid
 
 namespace glyphgrid {
 namespace {
@@ -161,177 +154,15 @@ TEST(DrawingPass, CellBandPaintsWhatItsRectsWould) {
         const std::span<const std::uint8_t> band(glyphs.data(), c.glyphCount * 16 + 5);
         RgbImage expected(c.imageWidth, c.imageHeight);
         RgbImage actual(c.imageWidth, c.imageHeight);
-        RgbImage tracked(c.imageWidth, c.imageHeight);  // the same, keeping track of changes
-        tracked.trackChanges();
-        for (RgbImage* image : {&expected, &actual, &tracked}) {
+        for (RgbImage* image : {&expected, &actual}) {
             DrawingPass(*image).rect(0, 0, c.imageWidth, c.imageHeight, 0x3399CC);
         }
         DrawingPass reference(expected);
         cellBandByRects(reference, c.x, c.y, c.w, band, c.ink, c.paper);
         DrawingPass(actual).cellBand(c.x, c.y, c.w, band, c.ink, c.paper);
-        DrawingPass(tracked).cellBand(c.x, c.y, c.w, band, c.ink, c.paper);
         EXPECT_TRUE(std::ranges::equal(actual.bytes(), expected.bytes()))
             << c.imageWidth << "x" << c.imageHeight << " band at " << c.x << "," << c.y << " w "
             << c.w;
-        EXPECT_TRUE(std::ranges::equal(tracked.bytes(), expected.bytes())) << "tracked";
-    }
-}
-
-using Blocks = std::set<std::pair<int, int>>;  // (row, 8-pixel block)
-
-Blocks reportedChanges(RgbImage& image) {
-    Blocks out;
-    image.takeChanges([&](int y, std::span<const std::uint64_t> mask) {
-        for (std::size_t b = 0; b < mask.size() * 64; ++b) {
-            if (mask[b / 64] >> (b % 64) & 1) {
-                out.insert({y, static_cast<int>(b)});
-            }
-        }
-    });
-    return out;
-}
-
-// Blocks whose bytes differ between before and the image now.
-Blocks differingBlocks(const std::vector<std::uint8_t>& before, const RgbImage& image) {
-    Blocks out;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x) {
-            const std::size_t at = (static_cast<std::size_t>(y) * image.width() + x) * 3;
-            if (!std::equal(before.begin() + at, before.begin() + at + 3,
-                            image.bytes().begin() + at)) {
-                out.insert({y, x / 8});
-            }
-        }
-    }
-    return out;
-}
-
-TEST(DrawingPass, TrackingReportsTheBlocksThatEndUpChanged) {
-    std::vector<std::uint8_t> glyphs(16 * 7);
-    for (std::size_t i = 0; i < glyphs.size(); ++i) {
-        glyphs[i] = static_cast<std::uint8_t>(i * 37 + 11);
-    }
-    const auto band = [&](int x, Rgb ink) {
-        return [=, &glyphs](DrawingPass& pass) { pass.cellBand(x, 8, 100, glyphs, ink, kWhite); };
-    };
-    const auto outlined = [&](int left) {
-        return [=, &glyphs](DrawingPass& pass) {
-            pass.cellBand(0, 8, 100, glyphs, kBlack, kWhite);
-            pass.setOutlineMode();
-            pass.rect(left, 8, 16, 16, kRed);
-        };
-    };
-    struct Pass {
-        const char* name;
-        std::function<void(DrawingPass&)> draw;
-        bool unchanged;  // nothing may be reported
-    };
-    // 100 pixels wide: the last block has 4. Passes that draw what is there already, or draw
-    // over something and then put it back, report nothing.
-    const Pass passes[] = {
-        {"small fill", [](DrawingPass& p) { p.rect(10, 5, 3, 2, kRed); }, false},
-        {"same fill", [](DrawingPass& p) { p.rect(10, 5, 3, 2, kRed); }, true},
-        {"band", band(0, kBlack), false},
-        {"same band", band(0, kBlack), true},
-        {"band and outline", outlined(20), false},
-        {"band and the same outline", outlined(20), true},
-        {"outline moved", outlined(36), false},
-        {"outline gone", band(0, kBlack), false},
-        {"band off the blocks", band(3, kBlack), false},
-        {"band in red", band(0, kRed), false},
-        {"band off the blocks again", band(3, kBlack), false},
-        {"last pixel", [](DrawingPass& p) { p.rect(99, 39, 1, 1, kBlack); }, false},
-        {"ink where a band ends in white", [](DrawingPass& p) { p.rect(85, 10, 15, 3, kRed); },
-         false},
-        {"five cells and white up to the edge",
-         [&](DrawingPass& p) {
-             p.cellBand(0, 8, 100, std::span(glyphs).first(5 * 16), kBlack, kWhite);
-         },
-         false},
-    };
-    RgbImage image(100, 40);
-    image.trackChanges();
-    for (const Pass& pass : passes) {
-        const std::vector<std::uint8_t> before(image.bytes().begin(), image.bytes().end());
-        DrawingPass drawing(image);
-        pass.draw(drawing);
-        const Blocks changed = differingBlocks(before, image);
-        EXPECT_EQ(reportedChanges(image), changed) << pass.name;
-        EXPECT_EQ(changed.empty(), pass.unchanged) << pass.name;
-    }
-
-    // Past the blocks a pass can compare, changes are reported whether or not they stayed.
-    const std::vector<std::uint8_t> before(image.bytes().begin(), image.bytes().end());
-    DrawingPass all(image);
-    all.rect(0, 0, 100, 40, kBlack);
-    all.rect(0, 0, 100, 40, kWhite);
-    const Blocks reported = reportedChanges(image);
-    EXPECT_TRUE(std::ranges::includes(reported, differingBlocks(before, image)));
-    EXPECT_GT(reported.size(), differingBlocks(before, image).size());
-    EXPECT_TRUE(reportedChanges(image).empty()) << "reported twice";
-
-    RgbImage untracked(16, 16);
-    DrawingPass(untracked).rect(0, 0, 4, 4, kRed);
-    EXPECT_TRUE(reportedChanges(untracked).empty());
-}
-
-TEST(DrawingPass, ChangedRectsJoinNearSpansAndEqualRows) {
-    using Rect = RgbImage::Rect;
-    struct Case {
-        const char* name;
-        std::function<void(DrawingPass&)> draw;
-        std::size_t maxRects;
-        std::vector<Rect> expected;
-    };
-    const Case cases[] = {
-        {"outline: blocks 0-2, 16 rows",
-         [](DrawingPass& p) {
-             p.setOutlineMode();
-             p.rect(4, 0, 16, 16, kRed);
-         },
-         32,
-         {{0, 0, 24, 16}}},
-        {"apart in one row",
-         [](DrawingPass& p) {
-             p.rect(0, 20, 1, 1, kRed);
-             p.rect(40, 20, 1, 1, kRed);
-         },
-         32,
-         {{0, 20, 8, 1}, {40, 20, 8, 1}}},
-        {"one block between",
-         [](DrawingPass& p) {
-             p.rect(0, 25, 1, 1, kRed);
-             p.rect(17, 25, 1, 1, kRed);
-         },
-         32,
-         {{0, 25, 24, 1}}},
-        {"different rows stay apart",
-         [](DrawingPass& p) {
-             p.rect(0, 2, 1, 1, kRed);
-             p.rect(0, 3, 9, 1, kRed);
-         },
-         32,
-         {{0, 2, 8, 1}, {0, 3, 16, 1}}},
-        {"too many: the bounds",
-         [](DrawingPass& p) {
-             p.rect(0, 20, 1, 1, kRed);
-             p.rect(40, 21, 1, 1, kRed);
-         },
-         1,
-         {{0, 20, 48, 2}}},
-        {"last block cut by the edge",
-         [](DrawingPass& p) { p.rect(59, 31, 1, 1, kRed); },
-         32,
-         {{56, 31, 4, 1}}},
-        {"nothing", [](DrawingPass& p) { p.rect(0, 0, 60, 32, kWhite); }, 32, {}},
-    };
-    for (const Case& c : cases) {
-        RgbImage image(60, 32);
-        image.trackChanges();
-        DrawingPass pass(image);
-        c.draw(pass);
-        EXPECT_EQ(image.takeChangedRects(16, c.maxRects), c.expected) << c.name;
-        EXPECT_TRUE(image.takeChangedRects(16, c.maxRects).empty()) << c.name;
     }
 }
 
