@@ -26,7 +26,7 @@ class MemoryCanvas final : public Canvas {
   public:
     MemoryCanvas(int width, int height) : image_(width, height) {}
 
-    RgbImage* beginPass() override { return failBegin ? nullptr : &image_; }
+    RgbImage* beginPass() override { return &image_; }
     void endPass() override { ++passesEnded; }
     void setTitle(std::string_view title) override { title_ = std::string(title); }
 
@@ -34,7 +34,6 @@ class MemoryCanvas final : public Canvas {
     // The title most recently set; nullopt while none was.
     const std::optional<std::string>& title() const { return title_; }
 
-    bool failBegin = false;  // makes beginPass() fail, as a canvas without an image would
     int passesEnded = 0;
 
   private:

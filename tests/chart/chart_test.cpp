@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include "chart/chart_renderer.h"
@@ -173,15 +174,26 @@ TEST(Draw, NoCellRepaintsWithoutOutlineAndKeepsTheTitle) {
     EXPECT_EQ(untitled.title(), std::nullopt);
 }
 
+// A memory canvas that can lose its image, as a canvas whose image is gone would.
+class LosableCanvas final : public Canvas {
+  public:
+    RgbImage* beginPass() override { return lost ? nullptr : memory.beginPass(); }
+    void endPass() override { memory.endPass(); }
+    void setTitle(std::string_view title) override { memory.setTitle(title); }
+
+    MemoryCanvas memory{kChartWidth, kChartHeight};
+    bool lost = false;
+};
+
 TEST(Draw, FailedBeginLeavesImageAndTitleAlone) {
-    MemoryCanvas canvas(kChartWidth, kChartHeight);
+    LosableCanvas canvas;
     ChartRenderer::draw(canvas, CodePage::Cp866, {40, 40});
-    const RgbImage before = canvas.image();
-    canvas.failBegin = true;
+    const RgbImage before = canvas.memory.image();
+    canvas.lost = true;
     ChartRenderer::draw(canvas, CodePage::Koi8r, {0, 0});
-    EXPECT_TRUE(difference(before, canvas.image()).empty());
-    EXPECT_EQ(canvas.title(), "$22/34");
-    EXPECT_EQ(canvas.passesEnded, 1);
+    EXPECT_TRUE(difference(before, canvas.memory.image()).empty());
+    EXPECT_EQ(canvas.memory.title(), "$22/34");
+    EXPECT_EQ(canvas.memory.passesEnded, 1);
 }
 
 TEST(Draw, PictographCellIsInkedOnlyOnCp866) {
