@@ -9,9 +9,9 @@ namespace glyphgrid {
 
 namespace {
 
-constexpr std::uint32_t kWhite = 0xFFFFFFFF;
-constexpr std::uint32_t kBlack = 0xFF000000;
-constexpr std::uint32_t kOutline = 0xFFFF0000;
+constexpr std::uint32_t kArgbWhite = 0xFFFFFFFF;
+constexpr std::uint32_t kArgbBlack = 0xFF000000;
+constexpr std::uint32_t kArgbRed = 0xFFFF0000;
 // As in the chart, the outline sits 4 blank pixels off the glyph.
 constexpr int kGlyphInset = kChartMargin / 2;
 
@@ -56,14 +56,14 @@ std::uint32_t designPixel(const Design& design, int x, int y) {
     const int cy = y % kCellSize;
     if (cell == design.outlined &&
         (cx == 0 || cy == 0 || cx == kCellSize - 1 || cy == kCellSize - 1)) {
-        return kOutline;
+        return kArgbRed;
     }
     const int bit = cx - kGlyphInset;
     if (bit < 0 || bit >= kGlyphWidth) {
-        return kWhite;
+        return kArgbWhite;
     }
     const std::uint8_t row = glyphRow(CodePage::Cp1251, design.codes[cell], cy);
-    return (row & (0x80 >> bit)) != 0 ? kBlack : kWhite;
+    return (row & (0x80 >> bit)) != 0 ? kArgbBlack : kArgbWhite;
 }
 
 }  // namespace
