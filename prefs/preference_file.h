@@ -9,18 +9,11 @@
 #include <system_error>
 #include <vector>
 
+#include "prefs/line_store.h"
 #include "prefs/locked_file.h"
 #include "prefs/preference_text.h"
 
 namespace glyphgrid {
-
-// One line of a store as seen from outside, in UTF-8.
-struct PreferenceLine {
-    EntryKind kind;
-    std::string name;   // group name, comment text or key name
-    std::string value;  // a key's value; empty for the other kinds
-    bool operator==(const PreferenceLine&) const = default;
-};
 
 // An INI-style settings file held as its lines: groups "[name]", comments "; text" and
 // keys "name = value". Written back whole at close, with CR LF line ends, by replacing the file
@@ -40,8 +33,8 @@ class PreferenceFile {
     // reading only (changes are then lost at close). Returns false when it cannot be opened at
     // all; the path is then kept so that a close after writes creates the file. Also false, with
     // the object left closed, when the text does not fit in memory or is 4 GiB or more. A text
-    // without the UTF-8 mark is ISO-8859-1; it is held as read and compared, read and written
-    // back as UTF-8, so that its memory is its size whatever its bytes.
+    // without the UTF-8 mark is read as ISO-8859-1: its names and values are UTF-8 to every
+    // call, and a save writes them so, behind the mark.
     bool open(const std::filesystem::path& path, std::uint32_t options = 0);
     // Closes, then holds the file for update, waiting a few seconds for another holder; an
     // existing file keeps its content, and a missing one stays missing, until close writes the
@@ -74,58 +67,14 @@ class PreferenceFile {
     std::vector<PreferenceLine> lines() const;
 
   private:
-    // The lines in file order, as pieces: a run of the loaded text's lines, or one line made
-    // by a write, its texts in added_. Only the text is kept of what was loaded; its lines are
-    // parsed again on each walk, so that a file of tiny lines costs no more than its bytes.
-    struct Piece {
-        std::uint32_t from = 0;  // a run: text_[from, to), both places where lines start
-        std::uint32_t to = 0;
-        TextSpan name;  // a made line: spans of added_
-        TextSpan value;
-        EntryKind kind = EntryKind::Key;
-        bool made = false;
-    };
-    // Where a line is: its piece and, in a run, its TextLine::begin.
-    struct LinePos {
-        std::size_t piece = 0;
-        std::uint32_t begin = 0;
-    };
-    // A line met on a walk.
-    struct WalkedLine {
-        LinePos pos;
-        EntryKind kind;
-        bool made;
-        TextLine line;  // for a line of a run
-    };
-
     bool isOpen() const noexcept { return file_.isOpen() || path_.has_value(); }
     bool load(LockedFile& file);
-    // Calls visit with each line from `from` on until it returns true; returns where it
-    // stopped, or the end.
-    template <typename Visit>
-    LinePos walk(LinePos from, Visit&& visit) const;
-    // A line's texts as held: in ISO-8859-1 when inLatin1(line), else in UTF-8.
-    std::string_view nameOf(const WalkedLine& line) const noexcept;
-    std::string_view valueOf(const WalkedLine& line) const noexcept;
-    bool inLatin1(const WalkedLine& line) const noexcept { return latin1_ && !line.made; }
-    bool nameMatches(const WalkedLine& line, std::string_view name) const noexcept;
-    // The key in the selected section; sectionEnd, if given, is set to where the search
-    // stopped, which without the key is where a new key of the section goes.
-    std::optional<WalkedLine> findKey(std::string_view key,
-                                      LinePos* sectionEnd = nullptr) const noexcept;
-    // Only after reserving room: they must not reallocate.
-    TextSpan append(std::string_view bytes) noexcept;
-    void replaceLine(const WalkedLine& old, const Piece& line) noexcept;
-    void insertBefore(LinePos pos, const Piece& line) noexcept;
     void reset() noexcept;
 
     LockedFile file_;
     std::optional<std::filesystem::path> path_;
-    std::string text_;     // the loaded text, as read; it does not change until close
-    bool latin1_ = false;  // text_ is ISO-8859-1
-    std::string added_;    // every name and value written since
-    std::vector<Piece> pieces_;
-    std::optional<LinePos> currentGroup_;  // none for the top section
+    LineStore entries_;
+    std::optional<LineStore::Position> currentGroup_;  // none for the top section
     std::optional<std::string> pendingGroup_;
     bool modified_ = false;
     bool readOnly_ = false;

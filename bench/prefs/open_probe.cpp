@@ -1,6 +1,7 @@
-// prefs_open_probe PATH: opens PATH as the program reads its settings (open, selectGroup, two
-// readInt, close) and prints the process's peak resident size before and after, in kB, as
-// "BEFORE AFTER". A process of its own, so that nothing else has touched its memory.
+// prefs_open_probe PATH [write]: opens PATH as the program reads its settings (open,
+// selectGroup, two readInt, close; with "write", a writeInt before the close, which then saves)
+// and prints the process's peak resident size before and after, in kB, and the sum read, as
+// "BEFORE AFTER SUM". A process of its own, so that nothing else has touched its memory.
 
 #include <cstdio>
 #include <cstring>
@@ -25,8 +26,9 @@ long peakKb() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: prefs_open_probe PATH\n");
+    const bool write = argc == 3 && std::strcmp(argv[2], "write") == 0;
+    if (argc != 2 && !write) {
+        std::fprintf(stderr, "usage: prefs_open_probe PATH [write]\n");
         return 2;
     }
     const long before = peakKb();
@@ -34,6 +36,9 @@ int main(int argc, char** argv) {
     const bool opened = prefs.open(argv[1]);
     prefs.selectGroup("general");
     const int sum = prefs.readInt("encoding", 0) + prefs.readInt("hexnum", 0);
+    if (write) {
+        prefs.writeInt("encoding", 1);
+    }
     prefs.close();
     std::printf("%ld %ld %d\n", before, peakKb(), opened ? sum : -1);
     return 0;

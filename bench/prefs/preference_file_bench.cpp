@@ -2,7 +2,8 @@
 // at two sizes: throughput should hold from 1 MB to 10 MB. The save at exit. Then the peak memory
 // of opening 64 MB files of one byte pattern each, each in a fresh process (prefs_open_probe):
 // the shortest lines, one line of a single byte, and long lines of mixed ASCII and high bytes.
-// The bound to hold: 1.5 times the file, whatever its bytes, beyond the process's start.
+// The bound to hold: 1.5 times the file, whatever its bytes, beyond the process's start. The
+// same with a write before the close, which then builds the whole new text beside the old.
 
 #include <benchmark/benchmark.h>
 #include <spawn.h>
@@ -61,6 +62,77 @@ void openReadClose(benchmark::State& state) {
     std::filesystem::remove_all(dir);
 }
 
+// Files for the benchmarks, in a scratch directory removed at the end.
+class BenchFile {
+  public:
+    BenchFile(benchmark::State& state, const std::string& text) {
+        std::string dir = (std::filesystem::temp_directory_path() / "prefs-bench-XXXXXX").string();
+        if (::mkdtemp(dir.data()) == nullptr) {
+            state.SkipWithError("mkdtemp failed");
+            return;
+        }
+        dir_ = dir;
+        path_ = dir_ / "glgr.ini";
+        write(text);
+    }
+    void write(const std::string& text) const {
+        std::ofstream(path_, std::ios::binary)
+            .write(text.data(), static_cast<std::streamsize>(text.size()));
+    }
+    ~BenchFile() {
+        if (!dir_.empty()) {
+            std::filesystem::remove_all(dir_);
+        }
+    }
+    const std::filesystem::path& path() const { return path_; }
+    bool made() const { return !dir_.empty(); }
+
+  private:
+    std::filesystem::path dir_;
+    std::filesystem::path path_;
+};
+
+// writeInt alone, again and again into one key in the middle of a loaded file: the lookup from
+// the selected group to its last key; the first write splits the loaded text around it.
+void writeIntInGroup(benchmark::State& state) {
+    BenchFile file(state, makeFile(std::size_t{1} << 20));
+    glyphgrid::PreferenceFile prefs;
+    if (!file.made() || !prefs.open(file.path()) || !prefs.selectGroup("group 300")) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    std::int32_t value = 0;
+    for (auto _ : state) {
+        prefs.writeInt("key19", value++);
+    }
+    benchmark::DoNotOptimize(prefs.readInt("key19", 0));
+}
+
+// open, two writes (one key replaced, one added) and close, which builds and saves the whole
+// text, at two sizes.
+void openWriteClose(benchmark::State& state) {
+    const std::string text = makeFile(static_cast<std::size_t>(state.range(0)) << 20);
+    BenchFile file(state, text);
+    for (auto _ : state) {
+        glyphgrid::PreferenceFile prefs;
+        if (!prefs.open(file.path()) || !prefs.selectGroup("general")) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        prefs.writeInt("encoding", 1);
+        prefs.writeInt("added", 2);
+        if (!prefs.close()) {
+            state.SkipWithError("the save failed");
+            break;
+        }
+        // Back to the same text, so that every round loads and saves the same bytes.
+        state.PauseTiming();
+        file.write(text);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
 // The save at exit as the program does it, on the file system of the temporary directory: the
 // cost of writing a new file, syncing it and the directory, and renaming it into place.
 void saveAtExit(benchmark::State& state) {
@@ -89,7 +161,7 @@ void saveAtExit(benchmark::State& state) {
 }
 
 // Runs the probe on path; fills before and after (kB) from its one line of output.
-bool probe(const std::filesystem::path& path, long& before, long& after) {
+bool probe(const std::filesystem::path& path, bool write, long& before, long& after) {
     int out[2];
     if (::pipe(out) != 0) {
         return false;
@@ -100,7 +172,8 @@ bool probe(const std::filesystem::path& path, long& before, long& after) {
     posix_spawn_file_actions_addclose(&actions, out[0]);
     std::string program = PREFS_OPEN_PROBE;
     std::string argument = path.string();
-    char* argv[] = {program.data(), argument.data(), nullptr};
+    std::string mode = "write";
+    char* argv[] = {program.data(), argument.data(), write ? mode.data() : nullptr, nullptr};
     pid_t pid = -1;
     const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -134,7 +207,7 @@ std::string mixedLine() {
 }
 
 // Peak resident memory of opening 64 MB made of one line repeated, against the file's size.
-void openPeakMemory(benchmark::State& state, std::string_view line) {
+void openPeakMemory(benchmark::State& state, std::string_view line, bool write = false) {
     constexpr std::size_t kSize = std::size_t{64} << 20;
     std::string dir = (std::filesystem::temp_directory_path() / "prefs-bench-XXXXXX").string();
     if (::mkdtemp(dir.data()) == nullptr) {
@@ -152,15 +225,15 @@ void openPeakMemory(benchmark::State& state, std::string_view line) {
             file.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
         }
     }
+    const double fileMb = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
     long before = 0;
     long after = 0;
     for (auto _ : state) {
-        if (!probe(path, before, after)) {
+        if (!probe(path, write, before, after)) {
             state.SkipWithError("the probe failed");
             break;
         }
     }
-    const double fileMb = static_cast<double>(std::filesystem::file_size(path)) / (1 << 20);
     state.counters["file_MB"] = fileMb;
     state.counters["start_MB"] = static_cast<double>(before) / 1024;
     state.counters["peak_MB"] = static_cast<double>(after) / 1024;
@@ -171,6 +244,8 @@ void openPeakMemory(benchmark::State& state, std::string_view line) {
 }  // namespace
 
 BENCHMARK(openReadClose)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeIntInGroup);
+BENCHMARK(openWriteClose)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(saveAtExit)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(openPeakMemory, nul_bytes, std::string_view("\0", 1))
     ->Iterations(1)
@@ -183,5 +258,11 @@ BENCHMARK_CAPTURE(openPeakMemory, latin1_lf, "\xE9\n")
 BENCHMARK_CAPTURE(openPeakMemory, ff_bytes, "\xFF")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openPeakMemory, ascii_bytes, "A")->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(openPeakMemory, mixed_long_lines, mixedLine())
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openPeakMemory, write_a_lf, "a\n", true)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(openPeakMemory, write_ff_bytes, "\xFF", true)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
