@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # deb.sh [OUTDIR]: builds the Debian package glyphgrid_VERSION_ARCH.deb from a clean copy of this
-# tree (its tracked and new files, none of its build trees) and leaves it in OUTDIR, by default
-# the top of the tree. VERSION is project()'s in CMakeLists.txt: the copy's debian/changelog is
-# written from it, so the number is kept in one place. DEB_BUILD_OPTIONS is passed on (nocheck
-# leaves the tests out); parallel= defaults to the job count.
+# tree (its tracked and new files, none of its build trees or settings) with nothing but
+# `dpkg-buildpackage -us -uc -b`, as a packager does, and leaves it in OUTDIR, by default the top
+# of the tree, beside its debug symbols package, .buildinfo and .changes. VERSION is the top
+# entry's of debian/changelog (a test holds it to project()'s). DEB_BUILD_OPTIONS is passed on
+# (nocheck leaves the tests out); parallel= defaults to the job count.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=$(realpath -m "${1:-$here}")
@@ -14,8 +15,7 @@ case " ${DEB_BUILD_OPTIONS:-} " in
 *) glyphgrid_require "${GLYPHGRID_UNIT_PACKAGES[@]}" ;;
 esac
 
-version=$(sed -n 's/^project(glyphgrid VERSION \([0-9][0-9.]*\)[ )].*/\1/p' "$here/CMakeLists.txt")
-[ -n "$version" ] || { echo "deb.sh: no version in CMakeLists.txt's project()" >&2; exit 1; }
+version=$(dpkg-parsechangelog -l "$here/debian/changelog" -S Version)
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/glyphgrid-deb.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -26,26 +26,19 @@ if git -C "$here" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
     (cd "$here" && git ls-files -z --cached --others --exclude-standard |
         while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
         tar --null -T - -cf -) | tar -xf - -C "$src"
-    when=$(git -C "$here" log -1 --format=%cD)
 else
-    (cd "$here" && tar --exclude='./build*' --exclude='./glyphgrid_*' -cf - .) | tar -xf - -C "$src"
-    when=$(date -R)
+    (cd "$here" && tar --exclude='./build*' --exclude='./glyphgrid_*' \
+        --exclude='./glyphgrid-dbgsym_*' --exclude=glgr.ini -cf - .) | tar -xf - -C "$src"
 fi
-[ -z "${SOURCE_DATE_EPOCH:-}" ] || when=$(date -R -u -d "@$SOURCE_DATE_EPOCH")
-
-maintainer=$(sed -n 's/^Maintainer: //p' "$src/debian/control")
-cat >"$src/debian/changelog" <<CHANGES
-glyphgrid ($version) unstable; urgency=medium
-
-  * Glyphgrid $version.
-
- -- $maintainer  $when
-CHANGES
 
 options="${DEB_BUILD_OPTIONS:-}"
 [[ " $options " == *" parallel="* ]] || options="$options parallel=$(glyphgrid_jobs)"
 (cd "$src" && DEB_BUILD_OPTIONS="${options# }" dpkg-buildpackage -us -uc -b)
 mkdir -p "$out"
-deb=glyphgrid_${version}_$(dpkg --print-architecture).deb
-mv "$work/$deb" "$out/"
-echo "deb.sh: $out/$deb"
+arch=$(dpkg --print-architecture)
+products=("glyphgrid_${version}_$arch.deb" "glyphgrid-dbgsym_${version}_$arch.deb"
+    "glyphgrid_${version}_$arch.buildinfo" "glyphgrid_${version}_$arch.changes")
+for f in "${products[@]}"; do
+    mv "$work/$f" "$out/"
+done
+echo "deb.sh: $out/${products[0]}"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# build_test.sh SOURCE OUTDIR VERSION APP_ID SIZE...: scripts/deb.sh builds the package into
-# OUTDIR; lintian finds no error and no warning in it; it carries the project's version and
-# exactly the program, its desktop entry, icons, metainfo, manual page, changelog and copyright.
+# build_test.sh SOURCE OUTDIR VERSION APP_ID SIZE...: scripts/deb.sh builds the package from a
+# clean copy with plain dpkg-buildpackage into OUTDIR, beside its debug symbols, .buildinfo and
+# .changes; lintian finds no error and no warning in it; it carries the project's version and
+# exactly the program, its desktop entry, icons, metainfo, manual page, README, changelog and
+# copyright.
 set -euo pipefail
 src=$1 out=$2 version=$3 id=$4
 shift 4
@@ -26,6 +28,12 @@ grep -q '100% tests passed' "$out/build.log" || fail "the package build ran no t
 debs=("$out"/glyphgrid_*.deb)
 [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "expected one package in $out: ${debs[*]}"
 deb=${debs[0]}
+changes=${deb%.deb}.changes
+for f in "${deb%.deb}.buildinfo" "$changes" "$out/glyphgrid-dbgsym_${deb#"$out/glyphgrid_"}"; do
+    [ -f "$f" ] || fail "deb.sh left no $(basename "$f") beside the package"
+    [ "$f" = "$changes" ] || grep -qF " $(basename "$f")" "$changes" ||
+        fail "$(basename "$changes") does not list $(basename "$f")"
+done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] ||
     fail "package version $(dpkg-deb -f "$deb" Version), project version $version"
 
@@ -37,6 +45,7 @@ expected=$({
     echo "./usr/share/applications/$id.desktop"
     echo ./usr/share/doc/glyphgrid/changelog.gz
     echo ./usr/share/doc/glyphgrid/copyright
+    echo ./usr/share/doc/glyphgrid/README.md.gz
     for size in "$@"; do echo "./usr/share/icons/hicolor/${size}x$size/apps/$id.png"; done
     echo "./usr/share/icons/hicolor/scalable/apps/$id.svg"
     echo ./usr/share/man/man1/glyphgrid.1.gz
