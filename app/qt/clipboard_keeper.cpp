@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <QByteArray>
 #include <QString>
 #include <cerrno>
 #include <csignal>
@@ -35,18 +36,19 @@ bool ownWindow(xcb_connection_t* connection, xcb_window_t window) {
            (window & ~setup->resource_id_mask) == setup->resource_id_base;
 }
 
-// Starts the keeper with its standard output on ready; returns its process id, or 0.
-pid_t spawnKeeper(const std::string& path, xcb_window_t owner, const std::string& text, int ready) {
+// Starts the keeper with its standard input on text and its standard output on ready; returns
+// its process id, or 0. The text goes through a pipe, not the command line, which every user
+// of the machine can read.
+pid_t spawnKeeper(const std::string& path, xcb_window_t owner, int text, int ready) {
     const std::string ownerArg = std::to_string(owner);
-    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(ownerArg.c_str()),
-                    const_cast<char*>(text.c_str()), nullptr};
+    char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(ownerArg.c_str()), nullptr};
     posix_spawn_file_actions_t files;
     posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&files);
     posix_spawnattr_init(&attributes);
-    // Only its standard streams: stdin from nowhere, the ready byte out, our stderr until
-    // ready. Qt's connection and every other file of ours stay here.
-    posix_spawn_file_actions_addopen(&files, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // Only its standard streams: the text in, the ready byte out, our stderr until ready.
+    // Qt's connection and every other file of ours stay here.
+    posix_spawn_file_actions_adddup2(&files, text, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&files, ready, STDOUT_FILENO);
     posix_spawn_file_actions_addclosefrom_np(&files, STDERR_FILENO + 1);
     // Its own session, so neither our terminal's hangup nor its Ctrl+C reaches it, with the
@@ -91,13 +93,28 @@ bool keepClipboardText(std::u16string_view text) {
         return false;  // nothing of ours to keep, or Qt hands it to the manager at exit
     }
     const std::string path = clipboardKeeperPath().string();
-    int ready[2];
-    if (path.empty() || ::pipe2(ready, O_CLOEXEC) != 0) {
-        return false;
-    }
     const QString qtext(reinterpret_cast<const QChar*>(text.data()),
                         static_cast<qsizetype>(text.size()));
-    const pid_t pid = spawnKeeper(path, owner, qtext.toUtf8().toStdString(), ready[1]);
+    const QByteArray utf8 = qtext.toUtf8();
+    if (path.empty() || utf8.size() > static_cast<qsizetype>(kKeeperTextLimit)) {
+        return false;
+    }
+    // Written whole before the keeper starts: a pipe holds this much, so nothing here waits
+    // for it, and nothing can break the pipe while we write.
+    int input[2];
+    if (::pipe2(input, O_CLOEXEC) != 0) {
+        return false;
+    }
+    const auto size = static_cast<std::size_t>(utf8.size());
+    const bool written = ::write(input[1], utf8.constData(), size) == utf8.size();
+    ::close(input[1]);
+    int ready[2];
+    if (!written || ::pipe2(ready, O_CLOEXEC) != 0) {
+        ::close(input[0]);
+        return false;
+    }
+    const pid_t pid = spawnKeeper(path, owner, input[0], ready[1]);
+    ::close(input[0]);
     ::close(ready[1]);
     bool kept = false;
     if (pid != 0) {

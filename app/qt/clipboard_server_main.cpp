@@ -1,13 +1,16 @@
-// glyphgrid-clipboard OWNER TEXT: keeps a text on the X clipboard after the program that copied
-// it has gone. Takes CLIPBOARD over from the window OWNER (only while that window still owns it),
+// glyphgrid-clipboard OWNER: keeps a text on the X clipboard after the program that copied it
+// has gone. Reads the text (UTF-8, kKeeperTextLimit bytes at most) from its standard input up to
+// its end, takes CLIPBOARD over from the window OWNER (only while that window still owns it),
 // says so by writing one byte to its standard output, closes its standard streams and then
-// serves TEXT (UTF-8) as UTF8_STRING and, where it is Latin-1, as STRING, until another client
-// takes the clipboard or the display goes away. Exits 0 then, or at once when OWNER no longer
-// owns the clipboard; 1 when it cannot reach the display or take the clipboard; 2 on bad
-// arguments.
+// serves the text in the forms pasting programs ask for (UTF8_STRING, text/plain;charset=utf-8,
+// text/plain, and, where it is Latin-1, STRING and TEXT) until another client takes the
+// clipboard or the display goes away. Exits 0 then, or at once when OWNER no longer owns the
+// clipboard; 1 when it cannot reach the display or take the clipboard; 2 on bad arguments or
+// input.
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/qt/clipboard_keeper.h"
 #include "app/qt/xcb_replies.h"
 
 namespace {
@@ -43,14 +47,34 @@ std::optional<std::string> latin1(std::string_view utf8) {
     return out;
 }
 
+// All of standard input, if it ends within the limit.
+std::optional<std::string> readInput() {
+    std::string text;
+    char buffer[512];
+    while (true) {
+        const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got == 0) {
+            return text;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 || text.size() + std::size_t(got) > glyphgrid::kKeeperTextLimit) {
+            return std::nullopt;
+        }
+        text.append(buffer, std::size_t(got));
+    }
+}
+
 struct Atoms {
-    xcb_atom_t clipboard, targets, timestamp, utf8;
+    xcb_atom_t clipboard, targets, timestamp, utf8, text, plainUtf8, plain;
 };
 
 Atoms atomsOf(xcb_connection_t* connection) {
-    const auto [clipboard, targets, timestamp, utf8] =
-        glyphgrid::xcb::atoms(connection, {"CLIPBOARD", "TARGETS", "TIMESTAMP", "UTF8_STRING"});
-    return {clipboard, targets, timestamp, utf8};
+    const auto [clipboard, targets, timestamp, utf8, text, plainUtf8, plain] =
+        glyphgrid::xcb::atoms(connection, {"CLIPBOARD", "TARGETS", "TIMESTAMP", "UTF8_STRING",
+                                           "TEXT", "text/plain;charset=utf-8", "text/plain"});
+    return {clipboard, targets, timestamp, utf8, text, plainUtf8, plain};
 }
 
 class Server {
@@ -115,19 +139,22 @@ class Server {
             return true;
         };
         if (target == atoms_.targets) {
-            std::vector<xcb_atom_t> offered = {atoms_.targets, atoms_.timestamp, atoms_.utf8};
+            std::vector<xcb_atom_t> offered = {atoms_.targets, atoms_.timestamp, atoms_.utf8,
+                                               atoms_.plainUtf8, atoms_.plain};
             if (latin1_) {
-                offered.push_back(XCB_ATOM_STRING);
+                offered.insert(offered.end(), {XCB_ATOM_STRING, atoms_.text});
             }
             return put(XCB_ATOM_ATOM, 32, offered.size(), offered.data());
         }
         if (target == atoms_.timestamp) {
             return put(XCB_ATOM_INTEGER, 32, 1, &since_);
         }
-        if (target == atoms_.utf8) {
-            return put(atoms_.utf8, 8, utf8_.size(), utf8_.data());
+        // The MIME forms are UTF-8 too, each typed as asked for.
+        if (target == atoms_.utf8 || target == atoms_.plainUtf8 || target == atoms_.plain) {
+            return put(target, 8, utf8_.size(), utf8_.data());
         }
-        if (target == XCB_ATOM_STRING && latin1_) {
+        // TEXT leaves the encoding to the owner: Latin-1, as STRING.
+        if ((target == XCB_ATOM_STRING || target == atoms_.text) && latin1_) {
             return put(XCB_ATOM_STRING, 8, latin1_->size(), latin1_->data());
         }
         return false;  // one character needs no incremental transfer, nor MULTIPLE
@@ -165,8 +192,12 @@ xcb_timestamp_t nameWindow(xcb_connection_t* connection, xcb_window_t window) {
 
 int main(int argc, char** argv) {
     char* end = nullptr;
-    const unsigned long owner = argc == 3 ? std::strtoul(argv[1], &end, 0) : 0;
+    const unsigned long owner = argc == 2 ? std::strtoul(argv[1], &end, 0) : 0;
     if (owner == 0 || *end != '\0') {
+        return 2;
+    }
+    const std::optional<std::string> text = readInput();
+    if (!text) {
         return 2;
     }
     // Nothing of the directory it was started in stays busy.
@@ -185,7 +216,7 @@ int main(int argc, char** argv) {
                       XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                       &events);
     const xcb_timestamp_t now = nameWindow(connection, window);
-    Server server(connection, now, argv[2]);
+    Server server(connection, now, *text);
     const xcb_atom_t clipboard = server.atoms().clipboard;
     int status = 0;
     if (now == XCB_CURRENT_TIME) {

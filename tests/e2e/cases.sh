@@ -289,10 +289,22 @@ case_clipboard_kept() {
     [ "$(ls -l "/proc/$KEEPER_PID/fd" | awk 'NR > 1 {print $NF}' | sed 's/:.*//')" = socket ] ||
         fail "the keeper holds: $(ls -l "/proc/$KEEPER_PID/fd")"
     [ "$(readlink "/proc/$KEEPER_PID/cwd")" = / ] || fail "the keeper keeps its directory busy"
-    [ "$(x xclip -selection clipboard -o -t TARGETS | sort | tr '\n' ' ')" = \
-        "STRING TARGETS TIMESTAMP UTF8_STRING " ] || fail "the keeper offers other targets"
-    [ "$(x xclip -selection clipboard -o -t STRING | od -An -tx1 | tr -d ' \n')" = c1 ] ||
-        fail "the keeper's STRING is not Latin-1"
+    # The text came through a pipe: on the command line every user would read it.
+    local cmdline
+    cmdline=$(tr '\0' ' ' <"/proc/$KEEPER_PID/cmdline")
+    [[ "$cmdline" =~ ^[^\ ]*/glyphgrid-clipboard\ [0-9]+\ $ ]] ||
+        fail "the keeper's command line is more than its owner: '$cmdline'"
+    # The forms Qt offers while the program runs. Table: target, its bytes in hex.
+    [ "$(x xclip -selection clipboard -o -t TARGETS | LC_ALL=C sort | tr '\n' ' ')" = \
+        "STRING TARGETS TEXT TIMESTAMP UTF8_STRING text/plain text/plain;charset=utf-8 " ] ||
+        fail "the keeper offers: $(x xclip -selection clipboard -o -t TARGETS | tr '\n' ' ')"
+    local row target bytes
+    for row in UTF8_STRING:c381 STRING:c1 TEXT:c1 text/plain:c381 \
+        'text/plain;charset=utf-8:c381'; do
+        target=${row%:*}
+        bytes=$(x xclip -selection clipboard -o -t "$target" | od -An -tx1 | tr -d ' \n')
+        [ "$bytes" = "${row##*:}" ] || fail "the keeper's $target is '$bytes', not ${row##*:}"
+    done
 
     # Another copy ends it within a second.
     printf x | xclip -selection clipboard -i -quiet >/dev/null 2>&1 &
@@ -306,7 +318,7 @@ case_clipboard_kept() {
 
     # Started by hand for a window that does not own the clipboard, it leaves it alone.
     local rc=0
-    x "$KEEPER" 0x1 y || rc=$?
+    printf y | x "$KEEPER" 0x1 || rc=$?
     [ "$rc" = 0 ] || fail "the keeper for another owner exited $rc"
     clipboard_is 78 || fail "the keeper for another owner took the clipboard"
 }
