@@ -365,6 +365,8 @@ void QtToolkit::messageBox(std::string_view title, std::string_view text) {
                     QApplication::activeWindow());
     // Some styles put an icon on the button too; the box shows text only.
     box.button(QMessageBox::Ok)->setIcon(QIcon());
+    // On X11 a window gets no icon from its owner: the box carries the program's own.
+    setX11WindowIconOnShow(box);
     box.exec();
 }
 

@@ -1,5 +1,7 @@
 #include "app/qt/x11_icon.h"
 
+#include <QEvent>
+#include <QObject>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -19,7 +21,34 @@ constexpr int kLargest = 128;
 // The words sent per request: a few rows at a time, so nothing large is ever allocated.
 constexpr std::size_t kChunk = 4 * kLargest;
 
+// Gives its window the icon at the first show, then goes.
+class IconOnShow final : public QObject {
+  public:
+    explicit IconOnShow(QWidget& window) : QObject(&window), window_(window) {
+        window.installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::Show) {
+            window_.removeEventFilter(this);
+            setX11WindowIcon(window_);
+            deleteLater();
+        }
+        return false;
+    }
+
+  private:
+    QWidget& window_;
+};
+
 }  // namespace
+
+void setX11WindowIconOnShow(QWidget& window) {
+    if (x11Connection() != nullptr) {
+        new IconOnShow(window);  // a child of the window, gone with it at the latest
+    }
+}
 
 void setX11WindowIcon(QWidget& window) {
     xcb_connection_t* connection = x11Connection();

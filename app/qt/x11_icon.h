@@ -12,4 +12,9 @@ namespace glyphgrid {
 // up to 128 px, before the window is shown. Does nothing when Qt does not run on X11.
 void setX11WindowIcon(QWidget& window);
 
+// The same for a window that Qt shows later (a dialog's exec()), once its native window is
+// made, just before it is mapped: asking for that window earlier would make Qt give the
+// owner's child widgets native windows too. Does nothing when Qt does not run on X11.
+void setX11WindowIconOnShow(QWidget& window);
+
 }  // namespace glyphgrid

@@ -82,6 +82,10 @@ case_about() {
         box=$(x xdotool search --onlyvisible --name '^About$' | head -n 1) && [ -n "$box" ]
     }
     poll 10 find_box || fail "no window titled About"
+    # It carries the program's icon, as the chart's window does.
+    window_icon() { x xprop -id "$1" -notype 32c _NET_WM_ICON; }
+    [ "$(window_icon "$box")" = "$(window_icon "$WIN")" ] ||
+        fail "the About box's icon: $(window_icon "$box" | cut -c1-80)"
 
     # Its text, read off the screen.
     read_box() {
