@@ -12,21 +12,24 @@ namespace {
 constexpr std::uint32_t kArgbWhite = 0xFFFFFFFF;
 constexpr std::uint32_t kArgbBlack = 0xFF000000;
 constexpr std::uint32_t kArgbRed = 0xFFFF0000;
-// As in the chart, the outline sits 4 blank pixels off the glyph.
-constexpr int kGlyphInset = kChartMargin / 2;
 
-// A square of cells, row by row, each showing one letter, one of them outlined.
+// A square of cells, row by row, each showing one letter, one of them outlined; the letter
+// sits in the middle of its cell, which in the chart (16 px) leaves 4 blank pixels each side.
 struct Design {
     int size;
+    int cell;                           // the side of each cell
     std::array<std::uint8_t, 9> codes;  // as many as the square has cells
     std::size_t outlined;               // index into codes
 };
 
-// Ж on its own; Ж Я / Ф Щ; three rows of three with Ж in the middle.
-constexpr std::array<Design, 3> kDesigns = {{
-    {16, {0xC6}, 0},
-    {32, {0xC6, 0xDF, 0xD4, 0xD9}, 0},
-    {48, {0xDF, 0xD4, 0xDE, 0xC1, 0xC6, 0xC4, 0xD9, 0xDD, 0xCB}, 4},
+// Ж on its own, in a chart cell and in the larger cells of 125 % and 150 %; Ж Я / Ф Щ; three
+// rows of three with Ж in the middle.
+constexpr std::array<Design, 5> kDesigns = {{
+    {16, kCellSize, {0xC6}, 0},
+    {20, 20, {0xC6}, 0},
+    {24, 24, {0xC6}, 0},
+    {32, kCellSize, {0xC6, 0xDF, 0xD4, 0xD9}, 0},
+    {48, kCellSize, {0xDF, 0xD4, 0xDE, 0xC1, 0xC6, 0xC4, 0xD9, 0xDD, 0xCB}, 4},
 }};
 
 struct Drawn {
@@ -50,20 +53,21 @@ Drawn drawnFor(int size) {
 }
 
 std::uint32_t designPixel(const Design& design, int x, int y) {
-    const int columns = design.size / kCellSize;
-    const std::size_t cell = static_cast<std::size_t>((y / kCellSize) * columns + x / kCellSize);
-    const int cx = x % kCellSize;
-    const int cy = y % kCellSize;
-    if (cell == design.outlined &&
-        (cx == 0 || cy == 0 || cx == kCellSize - 1 || cy == kCellSize - 1)) {
+    const int side = design.cell;
+    const int columns = design.size / side;
+    const std::size_t cell = static_cast<std::size_t>((y / side) * columns + x / side);
+    const int cx = x % side;
+    const int cy = y % side;
+    if (cell == design.outlined && (cx == 0 || cy == 0 || cx == side - 1 || cy == side - 1)) {
         return kArgbRed;
     }
-    const int bit = cx - kGlyphInset;
-    if (bit < 0 || bit >= kGlyphWidth) {
+    const int bit = cx - (side - kGlyphWidth) / 2;
+    const int row = cy - (side - kGlyphHeight) / 2;
+    if (bit < 0 || bit >= kGlyphWidth || row < 0 || row >= kGlyphHeight) {
         return kArgbWhite;
     }
-    const std::uint8_t row = glyphRow(CodePage::Cp1251, design.codes[cell], cy);
-    return (row & (0x80 >> bit)) != 0 ? kArgbBlack : kArgbWhite;
+    const std::uint8_t ink = glyphRow(CodePage::Cp1251, design.codes[cell], row);
+    return (ink & (0x80 >> bit)) != 0 ? kArgbBlack : kArgbWhite;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The program's icon: a few cells of the Windows-1251 chart, one outlined in red as the pointer
-// outlines it, drawn from the glyph table. The larger sizes scale a smaller design by a whole
-// number, so every pixel stays crisp.
+// outlines it, drawn from the glyph table. Each size up to 48 px has a design of its own; the
+// larger ones scale a smaller design by a whole number, so every pixel stays crisp.
 #pragma once
 
 #include <array>
@@ -10,7 +10,7 @@
 namespace glyphgrid {
 
 // Every size the icon is drawn in, smallest first.
-inline constexpr std::array<int, 6> kIconSizes = {16, 32, 48, 64, 128, 256};
+inline constexpr std::array<int, 8> kIconSizes = {16, 20, 24, 32, 48, 64, 128, 256};
 
 // The design a scalable icon is drawn from, one unit square per pixel.
 inline constexpr int kScalableIconSize = 32;

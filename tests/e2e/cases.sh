@@ -10,11 +10,11 @@ case_title() {
     # The program's icon rides on the window in every size up to 128 px and no other, pixel
     # for pixel the icons installed for the desktop.
     local icons size want=
-    for size in 16 32 48 64 128; do want+="Icon ($size x $size) "; done
+    for size in 16 20 24 32 48 64 128; do want+="Icon ($size x $size) "; done
     icons=$(x xprop -id "$WIN" _NET_WM_ICON | { grep -o 'Icon ([0-9]* x [0-9]*)' || true; } |
         tr '\n' ' ')
     [ "$icons" = "$want" ] || fail "window icons: '$icons'"
-    for size in 16 32 48 64 128; do
+    for size in 16 20 24 32 48 64 128; do
         [ "$(icon_hex $size)" = "$(png_hex "$ICONS/glyphgrid-$size.png")" ] ||
             fail "the window's $size x $size icon differs from glyphgrid-$size.png"
     done

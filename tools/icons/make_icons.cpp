@@ -1,5 +1,5 @@
 // glyphgrid-icons OUTDIR: draws the program's icons from its own glyph tables and writes
-// glyphgrid-SIZE.png for sizes 16, 32, 48, 64, 128 and 256, and glyphgrid.svg, into OUTDIR.
+// glyphgrid-SIZE.png for every size of chart/icon.h's kIconSizes, and glyphgrid.svg, into OUTDIR.
 // glyphgrid-icons --check DIR: exits 1, naming the file, if an icon in DIR differs from what
 // this tool would draw now, so committed icons cannot drift from the glyph data.
 #include <QColor>
