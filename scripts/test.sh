@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Checks the sources' style, then builds everything and runs every test: once in the test build (which also builds and checks
-# the Debian package), once under AddressSanitizer and UndefinedBehaviorSanitizer, once
-# cross-built for Windows with its tests under Wine, then the fuzzer for a bounded time.
-# Warnings are errors. The configurations are in CMakePresets.json.
+# Checks the sources' style, then builds everything and runs every test: once in the test build
+# (which also builds and checks the Debian package), once under AddressSanitizer and
+# UndefinedBehaviorSanitizer, once cross-built for Windows with its tests under Wine, then the
+# fuzzer for a bounded time. Warnings are errors. The configurations are in CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -12,6 +12,19 @@ glyphgrid_require "${GLYPHGRID_BUILD_PACKAGES[@]}" "${GLYPHGRID_RUN_PACKAGES[@]}
     "${GLYPHGRID_WINDOWS_PACKAGES[@]}" "${GLYPHGRID_WINE_PACKAGES[@]}" \
     "${GLYPHGRID_STYLE_PACKAGES[@]}"
 jobs=$(glyphgrid_jobs)
+
+# Every temporary file of the run, the tools' own included, goes into one folder of the run,
+# removed at its end, as does Qt's runtime folder when no session gives one: nothing is left in
+# /tmp, and no name there is one that another user could have taken first. Readable by all, so
+# that the tests' children that drop their privileges still reach their files.
+run_tmp=$(mktemp -d "${TMPDIR:-/tmp}/glyphgrid-test.XXXXXX")
+trap 'rm -rf "$run_tmp"' EXIT
+chmod 755 "$run_tmp"
+export TMPDIR=$run_tmp
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    mkdir -m 700 "$run_tmp/runtime"
+    export XDG_RUNTIME_DIR=$run_tmp/runtime
+fi
 
 # A test without one of these labels would be left out of every selection a packager makes.
 check_labels() {

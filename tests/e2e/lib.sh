@@ -57,7 +57,8 @@ export QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$WORK/xdg
 # tesseract's OpenMP threads spin against the other tests' processes: on a loaded machine one
 # reading of the About box took 3 to 12 s instead of 0.1 s, past the case's bound.
 export OMP_THREAD_LIMIT=1
-export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$E2E_TESTS/lsan.supp:print_suppressions=0"
+LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$E2E_TESTS/lsan.supp"
+export LSAN_OPTIONS=$LSAN_OPTIONS:print_suppressions=0
 unset WAYLAND_DISPLAY
 
 fail() {
