@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "prefs/locked_file.h"
+#include "prefs/system_error.h"
 
 namespace glyphgrid {
 namespace {
@@ -661,6 +662,10 @@ void LockedFile::close() noexcept {
     closeFd(fdOf(std::exchange(handle_, kNoHandle)));
     closeFd(fdOf(std::exchange(hold_, kNoHandle)));
     target_.clear();
+}
+
+const std::error_category& systemCategory() noexcept {
+    return std::system_category();
 }
 
 }  // namespace glyphgrid

@@ -8,6 +8,7 @@
 
 #include "app/win32/resources.h"
 #include "chart/damage.h"
+#include "prefs/system_error.h"
 
 namespace glyphgrid {
 
@@ -31,23 +32,10 @@ std::wstring wide(std::string_view utf8) {
 }
 
 std::string lastErrorText() {
-    const DWORD code = ::GetLastError();
-    wchar_t* buffer = nullptr;
-    const DWORD length = ::FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::string text;
-    for (DWORD i = 0; i < length; ++i) {
-        // System texts end in CR LF; the cause stays one line. They are ASCII in the
-        // languages this is tested in; anything else becomes '?'.
-        const wchar_t c = buffer[i];
-        text += c == L'\r' || c == L'\n' ? ' ' : c < 0x80 ? static_cast<char>(c) : '?';
-    }
-    ::LocalFree(buffer);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '.')) {
-        text.pop_back();
-    }
-    return "error " + std::to_string(code) + (text.empty() ? "" : ": " + text);
+    const auto code = static_cast<int>(::GetLastError());
+    const std::string text = systemError(code).message();
+    const std::string number = "error " + std::to_string(code);
+    return text == number ? number : number + ": " + text;
 }
 
 // Menu command 0 means "dismissed" to TrackPopupMenu, so item n is command n + 1.

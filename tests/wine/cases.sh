@@ -117,7 +117,9 @@ case_exit() {
 }
 
 # A save that fails (glgr.ini is a directory here) is shown in a box, since a Windows program
-# has no console, and written to stderr; the status is 1 once the box has been closed.
+# has no console, and written to stderr; the status is 1 once the box has been closed. The box
+# reads what stderr does, the system's own text for the cause ending the line, as the system
+# holds the box's text; case_save_fails_russian shows it in Russian.
 case_save_fails() {
     start_wine
     mkdir "$RUN_DIR/glgr.ini"
@@ -130,6 +132,12 @@ case_save_fails() {
     }
     poll 20 find_failure_box || fail "no box titled Glyphgrid"
     kill -0 "$APP_PID" 2>/dev/null || fail "the program ended before its box was closed"
+    local shown cause
+    x "$BOX_TEXT" Glyphgrid >"$WORK/box.txt" || fail "the box's text cannot be read"
+    shown=$(tr -d '\r' <"$WORK/box.txt")
+    # ERROR_ACCESS_DENIED, as the store gives it: one line, no final full stop.
+    cause=$(x "$BOX_TEXT" --system-message 5 | tr -d '\r' | tr '\n' ' ' | sed 's/[ .]*$//')
+    [ -n "$cause" ] || fail "no system text for ERROR_ACCESS_DENIED"
     x xdotool windowfocus --sync "$box" key Return
     wait_exit "the box's OK"
     [ "$APP_RC" = 1 ] || fail "exit status $APP_RC"
@@ -140,8 +148,21 @@ case_save_fails() {
     done <"$WORK/app.err"
     [ "$count" = 1 ] ||
         fail "stderr does not name the full path and the cause once: $(cat "$WORK/app.err")"
+    local said
+    said=$(tr -d '\r' <"$WORK/app.err")
+    [ "$shown" = "$said" ] || fail "the box reads '$shown', stderr '$said'"
+    [[ $shown == *": $cause" ]] || fail "the box reads '$shown', not the system's '$cause'"
     [ -d "$RUN_DIR/glgr.ini" ] && [ -z "$(ls -A "$RUN_DIR/glgr.ini")" ] ||
         fail "glgr.ini changed"
+}
+
+# The same on a Russian system, whose texts are not in the ANSI code page of English ones: the
+# box and stderr show the system's Cyrillic, not question marks or mojibake.
+case_save_fails_russian() {
+    russian_locale
+    case_save_fails
+    LC_ALL=C grep -q $'[\xd0\xd1][\x80-\xbf]' "$WORK/app.err" ||
+        fail "no Cyrillic in the line: $(cat "$WORK/app.err")"
 }
 
 # Without a display Wine can open no window, nor the box that would say so: the cause still

@@ -3,7 +3,7 @@
 # driving the program under Wine, in a prefix of its own, on an X server of its own, with or
 # without a window manager (GLYPHGRID_WM=openbox or none), through lib.sh's hooks.
 # Needs GLYPHGRID_EXE, SNAPSHOT_EXE, ICONS (the icon PNGs) and GLYPHGRID_WINE_TEMPLATE; the About
-# case also GLYPHGRID_VERSION.
+# case also GLYPHGRID_VERSION, the failure box's cases BOX_TEXT_EXE (glyphgrid-box-text).
 : "${GLYPHGRID_EXE:?}" "${SNAPSHOT_EXE:?}" "${ICONS:?}" "${GLYPHGRID_WINE_TEMPLATE:?}"
 WINE_TESTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$WINE_TESTS/../e2e/lib.sh"
@@ -21,6 +21,18 @@ launcher() {
 }
 GLYPHGRID=$(launcher glyphgrid "$GLYPHGRID_EXE")
 SNAPSHOT=$(launcher snapshot "$SNAPSHOT_EXE")
+# shellcheck disable=SC2034  # read by the cases
+BOX_TEXT=$(launcher box_text "${BOX_TEXT_EXE:-unset}")
+
+# russian_locale: Wine and the programs started after this run in Russian, in UTF-8, from a
+# locale built into the case's own folder, so that no system locale need be generated.
+russian_locale() {
+    mkdir -p "$WORK/locale"
+    localedef -i ru_RU -f UTF-8 "$WORK/locale/ru_RU.UTF-8" >"$WORK/localedef.log" 2>&1 ||
+        fail "no Russian locale: $(cat "$WORK/localedef.log")"
+    unset LC_ALL LANGUAGE
+    export LOCPATH=$WORK/locale LANG=ru_RU.UTF-8
+}
 
 # The program and Wine's own processes go together, before the display does.
 hook_end_program() {
