@@ -1,6 +1,7 @@
 #include <string>
 
 #include "prefs/locked_file.h"
+#include "prefs/system_error.h"
 
 namespace glyphgrid {
 namespace {
@@ -9,10 +10,10 @@ class PartlyWrittenCategory final : public std::error_category {
   public:
     const char* name() const noexcept override { return "partly written"; }
     std::string message(int code) const override {
-        return std::system_category().message(code) + "; the file may be incomplete";
+        return systemCategory().message(code) + "; the file may be incomplete";
     }
     std::error_condition default_error_condition(int code) const noexcept override {
-        return std::system_category().default_error_condition(code);
+        return systemCategory().default_error_condition(code);
     }
 };
 

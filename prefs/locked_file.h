@@ -85,9 +85,10 @@ class LockedFile {
     //   directory takes no new file, the owner or group could not be given to a new file, an
     //   ACL or attribute could not be carried over, the file has other hard links (which all
     //   see the save), or the name cannot be renamed over (POSIX: a bind-mounted file, a sticky
-    //   directory). The old bytes are overwritten by one write of the new text (filled out with
-    //   line ends to the old length), then the file is cut to the text and flushed. A failure
-    //   before the write leaves the old file as it was; one after it is of
+    //   directory; Windows: another program reads the file without sharing deletion, still
+    //   after a second of retries). The old bytes are overwritten by one write of the new text
+    //   (filled out with line ends to the old length), then the file is cut to the text and
+    //   flushed. A failure before the write leaves the old file as it was; one after it is of
     //   partlyWrittenCategory(). A crash during that one write can leave the file mixed.
     // Earlier saves' leftovers beside the file (POSIX, a killed save's new file) are removed.
     std::error_code replace(std::string_view data) noexcept;

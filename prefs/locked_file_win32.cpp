@@ -99,8 +99,18 @@ std::error_code writeAll(HANDLE h, std::string_view data, std::size_t& written) 
     return {};
 }
 
-// The fallback of a directory that takes no new file: the old file takes the text itself.
-// The new size is claimed first, so that a full disk fails before any byte changes.
+// A failure of an in-place rewrite once its write has begun: the file may hold part of the text.
+std::error_code partlyWritten(DWORD code = ::GetLastError()) noexcept {
+    return {static_cast<int>(code), partlyWrittenCategory()};
+}
+
+// The most line ends an in-place rewrite writes over an old tail (see rewriteInPlace).
+constexpr LONGLONG kMaxFill = 1 << 20;
+
+// Where no new file can take the name, the old file takes the text itself: one write of the
+// text from the start, filled out with line ends to the old length (so that until the cut the
+// old tail reads as blank lines, not as settings), then the cut, then the flush. Nothing is
+// changed before that write; a failure from it on may leave part of the text.
 std::error_code rewriteInPlace(HANDLE h, std::string_view data) noexcept {
     LARGE_INTEGER oldSize{};
     if (!::GetFileSizeEx(h, &oldSize)) {
@@ -108,32 +118,59 @@ std::error_code rewriteInPlace(HANDLE h, std::string_view data) noexcept {
     }
     LARGE_INTEGER size{};
     size.QuadPart = static_cast<LONGLONG>(data.size());
-    if (size.QuadPart > oldSize.QuadPart &&
-        (!::SetFilePointerEx(h, size, nullptr, FILE_BEGIN) || !::SetEndOfFile(h))) {
-        const std::error_code error = win32Error();
-        ::SetFilePointerEx(h, oldSize, nullptr, FILE_BEGIN);
-        ::SetEndOfFile(h);
-        return error;
-    }
-    std::size_t written = 0;
-    std::error_code error;
-    if (::SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
-        error = win32Error();
-    } else {
-        error = writeAll(h, data, written);
-    }
-    if (error) {
-        if (written == 0) {
-            ::SetFilePointerEx(h, oldSize, nullptr, FILE_BEGIN);
-            ::SetEndOfFile(h);
+    std::string filled;
+    if (oldSize.QuadPart > size.QuadPart && oldSize.QuadPart - size.QuadPart <= kMaxFill) {
+        try {
+            filled.reserve(static_cast<std::size_t>(oldSize.QuadPart));
+            filled.append(data);
+            filled.append(static_cast<std::size_t>(oldSize.QuadPart - size.QuadPart), '\n');
+            data = filled;
+        } catch (const std::bad_alloc&) {
+            // The text alone, then: a crash before the cut leaves the old tail behind it.
         }
-        return error;
+    }
+    if (data.size() > kChunk) {
+        return win32Error(ERROR_FILE_TOO_LARGE);  // more than one write
+    }
+    if (::SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+        return win32Error();
+    }
+    DWORD put = 0;
+    if (!::WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &put, nullptr)) {
+        const DWORD cause = ::GetLastError();
+        return put == 0 ? win32Error(cause) : partlyWritten(cause);
+    }
+    if (put != data.size()) {
+        return partlyWritten(ERROR_WRITE_FAULT);
     }
     if (!::SetFilePointerEx(h, size, nullptr, FILE_BEGIN) || !::SetEndOfFile(h) ||
         !::FlushFileBuffers(h)) {
-        return win32Error();
+        return partlyWritten();
     }
     return {};
+}
+
+// A reader that opened the file without FILE_SHARE_DELETE (an indexer, a virus scanner, a sync
+// client, each for a moment) keeps the name from being renamed over.
+bool heldByAReader(DWORD cause) noexcept {
+    return cause == ERROR_ACCESS_DENIED || cause == ERROR_SHARING_VIOLATION;
+}
+
+// How long a rename over a name that such a reader holds is tried again.
+constexpr int kRenameTries = 20;
+constexpr DWORD kRenamePause = 50;  // ms
+
+DWORD renameOver(const wchar_t* from, const wchar_t* to) noexcept {
+    for (int attempt = 1;; ++attempt) {
+        if (::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return ERROR_SUCCESS;
+        }
+        const DWORD cause = ::GetLastError();
+        if (!heldByAReader(cause) || attempt == kRenameTries) {
+            return cause;
+        }
+        ::Sleep(kRenamePause);
+    }
 }
 
 }  // namespace
@@ -244,9 +281,18 @@ std::error_code LockedFile::replace(std::string_view data) noexcept {
             return error;
         }
         ::CloseHandle(native(release()));
-        if (!::MoveFileExW(name, target_.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            error = win32Error();
+        const DWORD renamed = renameOver(name, target_.c_str());
+        if (renamed != ERROR_SUCCESS && heldByAReader(renamed)) {
+            // Still held: the file takes the text itself, if it lets us write.
+            HANDLE h = openRegular(target_, kUpdate, kUpdateShare, OPEN_EXISTING, cause);
+            if (h != INVALID_HANDLE_VALUE) {
+                ::DeleteFileW(name);
+                handle_ = held(h);
+                return rewriteInPlace(h, data);
+            }
+        }
+        if (renamed != ERROR_SUCCESS) {
+            error = win32Error(renamed);
             ::DeleteFileW(name);
         }
         // The hold again, on whichever file now has the name.

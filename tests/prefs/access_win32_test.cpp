@@ -159,20 +159,101 @@ TEST(PreferenceFileWin32SaveTest, ReplacesTheFileKeepingItsAttributes) {
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"p.ini"});
 }
 
-// A reader that does not share deletion keeps the name from being renamed over: the save
-// fails, says why, and leaves the old file and nothing else.
-TEST(PreferenceFileWin32SaveTest, FailedSaveLeavesTheOldFile) {
+// Another process holding the file open for reading, started from beside this program and ended
+// at scope exit.
+class HolderProcess {
+  public:
+    HolderProcess(const fs::path& path, DWORD share) {
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        HANDLE write = nullptr;
+        if (!::CreatePipe(&read_, &write, &inherit, 0)) {
+            return;
+        }
+        ::SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
+        wchar_t self[MAX_PATH];
+        const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+        const fs::path holder =
+            fs::path(std::wstring(self, length)).parent_path() / L"prefs_file_holder.exe";
+        std::wstring command =
+            L"\"" + holder.wstring() + L"\" \"" + path.wstring() + L"\" " + std::to_wstring(share);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = write;
+        startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+        PROCESS_INFORMATION process{};
+        if (::CreateProcessW(holder.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             nullptr, &startup, &process)) {
+            process_ = process.hProcess;
+            ::CloseHandle(process.hThread);
+        }
+        ::CloseHandle(write);  // so that the read ends when the holder does
+        char held = 0;
+        DWORD got = 0;
+        holds_ = process_ != nullptr && ::ReadFile(read_, &held, 1, &got, nullptr) && got == 1 &&
+                 held == '1';
+    }
+    ~HolderProcess() {
+        if (process_ != nullptr) {
+            ::TerminateProcess(process_, 0);
+            ::WaitForSingleObject(process_, 10000);
+            ::CloseHandle(process_);
+        }
+        if (read_ != nullptr) {
+            ::CloseHandle(read_);
+        }
+    }
+    HolderProcess(const HolderProcess&) = delete;
+    HolderProcess& operator=(const HolderProcess&) = delete;
+    bool holds() const { return holds_; }
+
+  private:
+    HANDLE read_ = nullptr;
+    HANDLE process_ = nullptr;
+    bool holds_ = false;
+};
+
+// Another program that merely reads the file keeps a save from renaming over it unless it shares
+// deletion too. The save then tries the rename again for a moment and, still held, rewrites the
+// file in place: the whole new text and nothing of the longer old file's tail, nothing left
+// beside it. Table: the reader's share mode.
+TEST(PreferenceFileWin32SaveTest, SavesWhileAnotherProgramReadsTheFile) {
+    const std::string longer = "[general]\nencoding=2\n; " + std::string(200, 'x') + "\n";
+    const struct {
+        const char* name;
+        DWORD share;
+    } cases[] = {
+        {"sharing read and write", FILE_SHARE_READ | FILE_SHARE_WRITE},
+        {"sharing read, write and delete", FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto path = dir / "p.ini";
+        writeBytes(path, longer);
+        HolderProcess reader(path, c.share);
+        ASSERT_TRUE(reader.holds());
+        PreferenceFile prefs;
+        ASSERT_TRUE(prefs.create(path));
+        writeGeneral(prefs);
+        EXPECT_TRUE(prefs.close()) << prefs.lastError().message();
+        EXPECT_EQ(readBytes(path), kGeneral);
+        EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"p.ini"});
+    }
+}
+
+// A reader that shares only reading lets no one write: the store cannot take the file for the
+// save, says why, and the old file stays as it was.
+TEST(PreferenceFileWin32SaveTest, ReaderThatSharesNoWritingKeepsTheOldFile) {
     TempDir dir;
     const auto path = dir / "p.ini";
     writeBytes(path, kOriginal);
-    Holder reader(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    ASSERT_TRUE(reader.isOpen());
+    HolderProcess reader(path, FILE_SHARE_READ);
+    ASSERT_TRUE(reader.holds());
     PreferenceFile prefs;
-    ASSERT_TRUE(prefs.open(path));
-    writeGeneral(prefs);
-    EXPECT_FALSE(prefs.close());
+    EXPECT_FALSE(prefs.create(path));
     EXPECT_FALSE(prefs.lastError().message().empty());
-    reader.close();
     EXPECT_EQ(readBytes(path), kOriginal);
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"p.ini"});
 }
