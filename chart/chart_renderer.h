@@ -6,21 +6,10 @@
 #include <string>
 
 #include "chart/canvas.h"
+#include "chart/chart_geometry.h"
 #include "glyphs/glyph_tables.h"
 
 namespace glyphgrid {
-
-inline constexpr int kChartMargin = 8;  // blank strip left of each glyph
-inline constexpr int kCellSize = 16;
-inline constexpr int kChartWidth = kChartMargin + 16 * kCellSize;  // 264
-inline constexpr int kChartHeight = 16 * kCellSize;                // 256
-
-// A position in canvas pixels: x to the right, y downwards from the top-left corner.
-struct PointerPos {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    friend bool operator==(const PointerPos&, const PointerPos&) = default;
-};
 
 // Stateless: every draw paints the whole chart anew.
 class ChartRenderer {
