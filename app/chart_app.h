@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/toolkit.h"
+#include "glyphs/glyph_tables.h"
 
 namespace glyphgrid {
 

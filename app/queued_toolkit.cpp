@@ -13,28 +13,6 @@ class NoCanvas final : public Canvas {
 
 }  // namespace
 
-ToolkitEvent closeRequest() {
-    ToolkitEvent event;
-    event.code = kCloseEvent;
-    return event;
-}
-
-ToolkitEvent menuChoice(std::int32_t id) {
-    ToolkitEvent event;
-    event.code = kMenuEvent;
-    event.menuId = id;
-    return event;
-}
-
-ToolkitEvent canvasEvent(std::int32_t canvas, std::int32_t type, PointerPos pointer) {
-    ToolkitEvent event;
-    event.code = kControlEvent;
-    event.control = canvas;
-    event.type = type;
-    event.pointer = pointer;
-    return event;
-}
-
 Canvas& QueuedToolkit::noCanvas() {
     static NoCanvas none;
     return none;

@@ -8,23 +8,9 @@
 #include <deque>
 
 #include "app/toolkit.h"
+#include "app/toolkit_event.h"
 
 namespace glyphgrid {
-
-// One toolkit event and the data the shell may read while it is current.
-struct ToolkitEvent {
-    std::int32_t code = 0;
-    std::int32_t menuId = 0;   // menu events
-    std::int32_t control = 0;  // control events: the control's number and the event type
-    std::int32_t type = 0;
-    PointerPos pointer;  // canvas events: where the system message put the cursor
-};
-
-// The events a binding queues: the close request, a menu item chosen, and an event of the
-// canvas with that number at a position in its pixels.
-ToolkitEvent closeRequest();
-ToolkitEvent menuChoice(std::int32_t id);
-ToolkitEvent canvasEvent(std::int32_t canvas, std::int32_t type, PointerPos pointer);
 
 class QueuedToolkit : public Toolkit {
   public:
@@ -41,6 +27,9 @@ class QueuedToolkit : public Toolkit {
 
   protected:
     void queue(const ToolkitEvent& event) { queue_.push_back(event); }
+    // The close box, Alt+F4, the window menu and the signals that end a session only ask: the
+    // shell decides, and the window stays until release().
+    void requestClose() { queue(closeRequest()); }
     // Events of this canvas carry their pointer position; set when the canvas is created.
     void setPointerCanvas(int canvas) { pointerCanvas_ = canvas; }
     int pointerCanvas() const { return pointerCanvas_; }

@@ -1,6 +1,11 @@
 // The seam between the application shell and a GUI toolkit: exactly what the shell and the
 // chart renderer need, with the toolkit's numeric codes. Objects are addressed by small numbers
 // chosen by the program (window 0, canvas 0, popup menu 0). All calls happen on one thread.
+//
+// A binding implements it over one system, on top of QueuedToolkit (the event queue and the
+// current event), CanvasInput (the canvas's input rules) and screen_placement.h (where the
+// window and the menu go): it turns the system's messages into calls of those and queues what
+// they give. One conformance suite (tests/app/toolkit_conformance.h) checks every binding.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +13,7 @@
 #include <string_view>
 
 #include "chart/canvas.h"
-#include "chart/chart_renderer.h"
+#include "chart/chart_geometry.h"
 
 namespace glyphgrid {
 
@@ -17,18 +22,36 @@ inline constexpr std::int32_t kControlEvent = 13100;
 inline constexpr std::int32_t kMenuEvent = 13101;
 inline constexpr std::int32_t kCloseEvent = 13116;
 
-// Event types of a control event raised by a canvas.
+// Event types of a control event raised by a canvas:
+// - kLeftClick, kRightClick: that button, pressed on the canvas as the only button down, was
+//   released inside it while the canvas held the pointer capture that the press took;
+// - kPointerEnter: the first move after the pointer entered the canvas;
+// - kPointerMove: every later move over the canvas, or anywhere while it holds the capture.
+// Their pointer positions are in canvas pixels, outside the canvas only while it is captured.
 inline constexpr std::int32_t kLeftClick = 0;
 inline constexpr std::int32_t kRightClick = 1;
 inline constexpr std::int32_t kPointerEnter = 65537;
 inline constexpr std::int32_t kPointerMove = 65539;
 
+// The asynchronous state of the Escape key, as a 16-bit word: kKeyDown while the key is down,
+// kKeyPressedSincePoll when it was pressed since the previous poll.
+inline constexpr std::uint16_t kKeyDown = 0x8000;
+inline constexpr std::uint16_t kKeyPressedSincePoll = 0x0001;
+
+class KeyState {
+  public:
+    virtual ~KeyState() = default;
+    virtual std::uint16_t pollEscape() = 0;
+};
+
 class Toolkit {
   public:
     virtual ~Toolkit() = default;
 
-    // Opens a top-level window with a fixed client size, centred on the primary screen, shown
-    // and activated. False if it cannot be opened; openFailure() then says why.
+    // Opens a top-level window with a fixed client size, its frame centred on the primary
+    // screen (rounded down, never off its top-left corner), shown and activated. False if it
+    // cannot be opened; openFailure() then says why. The close box, Alt+F4 and the window
+    // menu's Close only queue the close-window event: the window stays until release().
     virtual bool openWindow(int window, std::string_view title, int clientWidth,
                             int clientHeight) = 0;
     // One line naming the cause of the last failed openWindow(); empty if none failed.
@@ -46,7 +69,8 @@ class Toolkit {
     virtual void appendMenuSeparator(int menu) = 0;
     virtual void setMenuCheck(int menu, int id, bool checked) = 0;
     // Raises the window, then opens the menu at the cursor less one pixel in x and y; returns
-    // when it closes. A chosen item later yields a menu event with its identifier.
+    // when it closes. A chosen item later yields a menu event with its identifier; a dismissed
+    // menu yields nothing.
     virtual void showMenu(int menu, int window) = 0;
 
     // Blocks for the next event: a queued one, oldest first, or else handles one system
@@ -58,6 +82,9 @@ class Toolkit {
     virtual std::int32_t eventType() const = 0;
     // The pointer position stored with a canvas event; (0, 0) for any other event.
     virtual PointerPos eventPointer() const = 0;
+
+    // The Escape key as this toolkit sees it; alive as long as the toolkit.
+    virtual KeyState& escapeKey() = 0;
 
     // Modal box with one OK button and no icon; returns when it is closed.
     virtual void messageBox(std::string_view title, std::string_view text) = 0;
@@ -71,17 +98,6 @@ class Toolkit {
 
     // Destroys every window, canvas and menu.
     virtual void release() = 0;
-};
-
-// The asynchronous state of the Escape key, as a 16-bit word: kKeyDown while the key is down,
-// kKeyPressedSincePoll when it was pressed since the previous poll.
-inline constexpr std::uint16_t kKeyDown = 0x8000;
-inline constexpr std::uint16_t kKeyPressedSincePoll = 0x0001;
-
-class KeyState {
-  public:
-    virtual ~KeyState() = default;
-    virtual std::uint16_t pollEscape() = 0;
 };
 
 }  // namespace glyphgrid

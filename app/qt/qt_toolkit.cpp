@@ -17,10 +17,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
+#include "app/canvas_input.h"
 #include "app/qt/clipboard_keeper.h"
 #include "app/qt/display_check.h"
 #include "app/qt/x11_icon.h"
+#include "app/screen_placement.h"
 #include "chart/damage.h"
 
 namespace glyphgrid {
@@ -37,26 +40,36 @@ using Queue = std::function<void(const ToolkitEvent&)>;
 
 class MainWindow final : public QWidget {
   public:
-    explicit MainWindow(Queue queue)
+    explicit MainWindow(std::function<void()> askToClose)
         : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                                Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                                Qt::WindowCloseButtonHint),
-          queue_(std::move(queue)) {}
+          askToClose_(std::move(askToClose)) {}
 
-    // Places the outer frame, the window with these margins around it, in the middle of the
-    // primary screen's whole area, rounded down and never off its top-left edge.
-    void centre(QMargins frame) {
+    // Centres the outer frame, the window with these margins around it in device pixels, on
+    // the primary screen's whole area, as near as Qt's own positions can say. Returns where
+    // the window's corner belongs in device pixels, for X11Frame::moveTo(); nullopt without a
+    // screen.
+    std::optional<QPoint> centre(QMargins frame) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (screen == nullptr) {
-            return;
+            return std::nullopt;
         }
+        // Qt keeps a screen's corner where the system has it and scales only its size.
+        const qreal ratio = devicePixelRatioF();
         const QRect area = screen->geometry();
-        const QSize outer = size().grownBy(frame);
-        const QPoint target(area.x() + std::max(0, (area.width() - outer.width()) / 2),
-                            area.y() + std::max(0, (area.height() - outer.height()) / 2));
+        const QSize device = (QSizeF(area.size()) * ratio).toSize();
+        const QSize inner = (QSizeF(size()) * ratio).toSize();
+        const ScreenPoint origin =
+            centredOrigin({area.x(), area.y(), device.width(), device.height()},
+                          inner.width() + frame.left() + frame.right(),
+                          inner.height() + frame.top() + frame.bottom());
         // Placed by the window's own corner: where the window manager puts the frame for a
         // given frame corner differs between managers and Qt versions.
-        setGeometry(QRect(target + QPoint(frame.left(), frame.top()), size()));
+        const QPoint corner(origin.x + frame.left(), origin.y + frame.top());
+        const QPointF logical = QPointF(corner - area.topLeft()) / ratio;
+        setGeometry(QRect(area.topLeft() + logical.toPoint(), size()));
+        return corner;
     }
 
     // Where pointer events go that Qt, rounding device pixels, places beside every child.
@@ -70,10 +83,9 @@ class MainWindow final : public QWidget {
     void mousePressEvent(QMouseEvent* event) override { forward(event); }
     void mouseReleaseEvent(QMouseEvent* event) override { forward(event); }
 
-    // The close box, Alt+F4 and the window menu only ask; the program decides.
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
-        queue_(closeRequest());
+        askToClose_();
     }
 
   private:
@@ -83,7 +95,7 @@ class MainWindow final : public QWidget {
         }
     }
 
-    Queue queue_;
+    std::function<void()> askToClose_;
     std::function<void(QMouseEvent*)> forward_;
 };
 
@@ -93,9 +105,9 @@ class CanvasWidget final : public QWidget, public Canvas {
   public:
     CanvasWidget(int id, QWidget* window, QRect area, DevicePointer& pointer, Queue queue)
         : QWidget(window),
-          id_(id),
           image_(area.width(), area.height()),
           pointer_(pointer),
+          input_(id, area.width(), area.height()),
           queue_(std::move(queue)) {
         setGeometry(area);
         setFocusPolicy(Qt::NoFocus);
@@ -152,40 +164,43 @@ class CanvasWidget final : public QWidget, public Canvas {
         }
     }
 
-    void mouseMoveEvent(QMouseEvent* event) override {
-        const int type = inside_ ? kPointerMove : kPointerEnter;
-        inside_ = true;
-        queueCanvasEvent(type, pixelAt(event));
-    }
+    void mouseMoveEvent(QMouseEvent* event) override { queue_(input_.move(pixelAt(event))); }
 
     // Qt also leaves the canvas for a device pixel that only rounds to outside it.
-    void leaveEvent(QEvent*) override { inside_ = pointer_.stillOver(*this); }
+    void leaveEvent(QEvent*) override {
+        if (!pointer_.stillOver(*this)) {
+            input_.leave();
+        }
+    }
 
     // Qt grabs the mouse for this widget while any button is held, so moves and releases keep
-    // coming here from outside; a click also needs its button to have been the only one down.
+    // coming here from outside.
     void mousePressEvent(QMouseEvent* event) override {
-        const bool alone = event->buttons() == event->button();
-        const bool clickable =
-            event->button() == Qt::LeftButton || event->button() == Qt::RightButton;
-        captured_ = alone && clickable ? event->button() : Qt::NoButton;
+        input_.press(buttonOf(event), event->buttons() == event->button());
     }
 
     void mouseReleaseEvent(QMouseEvent* event) override {
-        // Once per event: finding the device position uses up its record.
-        const QPoint pixel = pixelAt(event);
-        const bool click =
-            captured_ != Qt::NoButton && event->button() == captured_ && rect().contains(pixel);
-        captured_ = Qt::NoButton;
-        if (click) {
-            queueCanvasEvent(event->button() == Qt::LeftButton ? kLeftClick : kRightClick, pixel);
+        if (const auto click = input_.release(buttonOf(event), pixelAt(event))) {
+            queue_(*click);
         }
     }
 
   private:
-    QPoint pixelAt(const QMouseEvent* event) { return pointer_.pixelAt(*event, *this); }
+    static CanvasInput::Button buttonOf(const QMouseEvent* event) {
+        switch (event->button()) {
+            case Qt::LeftButton:
+                return CanvasInput::Button::Left;
+            case Qt::RightButton:
+                return CanvasInput::Button::Right;
+            default:
+                return CanvasInput::Button::Other;
+        }
+    }
 
-    void queueCanvasEvent(int type, QPoint pixel) {
-        queue_(canvasEvent(id_, type, {pixel.x(), pixel.y()}));
+    // Once per event: finding the device position uses up its record.
+    PointerPos pixelAt(const QMouseEvent* event) {
+        const QPoint pixel = pointer_.pixelAt(*event, *this);
+        return {pixel.x(), pixel.y()};
     }
 
     // Where the pass just ended changed the image, which is what the screen shows until it is
@@ -198,13 +213,11 @@ class CanvasWidget final : public QWidget, public Canvas {
         return region;
     }
 
-    int id_;
     RgbImage image_;
     Damage damage_{image_};  // what the screen was sent, to find what a pass changed
     DevicePointer& pointer_;
+    CanvasInput input_;
     Queue queue_;
-    bool inside_ = false;
-    Qt::MouseButton captured_ = Qt::NoButton;
 };
 
 QtToolkit::QtToolkit() = default;
@@ -248,21 +261,27 @@ bool QtToolkit::openWindow(int window, std::string_view title, int clientWidth, 
     closeSignals_.watch([this] { closeOnSignal(); });
 
     windowId_ = window;
-    window_ = std::make_unique<MainWindow>([this](const ToolkitEvent& event) { queue(event); });
+    window_ = std::make_unique<MainWindow>([this] { requestClose(); });
     window_->setWindowTitle(fromUtf8(title));
     window_->setFixedSize(clientWidth, clientHeight);
     const QMargins frame = frame_.beforeShow(*window_);
-    window_->centre(frame);
+    const std::optional<QPoint> corner = window_->centre(frame);
     if (frame.isNull()) {
         frame_.onFirstFrame([this](QMargins late) {
             if (window_ != nullptr) {
-                window_->centre(late);
+                if (const std::optional<QPoint> placed = window_->centre(late)) {
+                    frame_.moveTo(*placed);
+                }
             }
         });
     }
     pointer_.watch(*window_);
     setX11WindowIcon(*window_);
     window_->show();
+    // Qt sends its own position as it maps the window, so the exact one goes after it.
+    if (corner) {
+        frame_.moveTo(*corner);
+    }
     window_->raise();
     window_->activateWindow();
     return true;
@@ -331,14 +350,15 @@ void QtToolkit::showMenu(int menu, int window) {
         window_->raise();
         window_->activateWindow();
     }
-    // Up and left by one pixel, so the item under the cursor is not the one at the corner.
-    if (const QAction* chosen = menu_->exec(QCursor::pos() - QPoint(1, 1))) {
+    const QPoint cursor = QCursor::pos();
+    const ScreenPoint corner = menuOrigin({cursor.x(), cursor.y()});
+    if (const QAction* chosen = menu_->exec(QPoint(corner.x, corner.y))) {
         queue(menuChoice(chosen->data().toInt()));
     }
 }
 
 void QtToolkit::closeOnSignal() {
-    queue(closeRequest());
+    requestClose();
     // A nested loop would hold the close back until the user answers it, and a session that
     // is ending does not wait for that.
     while (QWidget* popup = QApplication::activePopupWidget()) {

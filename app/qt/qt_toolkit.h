@@ -54,7 +54,7 @@ class QtToolkit final : public QueuedToolkit {
     // The Escape key as seen by this toolkit's windows; watching starts with openWindow(), as
     // does watching SIGTERM, SIGHUP and SIGINT: each closes any open menu or box and queues the
     // close-window event.
-    KeyState& escapeKey() { return escape_; }
+    KeyState& escapeKey() override { return escape_; }
 
     // The window and its canvas as Qt widgets, for tests and benchmarks; nullptr before they
     // are created and after release().

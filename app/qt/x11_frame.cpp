@@ -74,7 +74,6 @@ QMargins X11Frame::beforeShow(QWidget& window) {
         return {};
     }
     window_ = static_cast<xcb_window_t>(window.winId());
-    ratio_ = window.devicePixelRatioF();
     const auto [extents, request, check, supported] =
         xcb::atoms(connection_, {"_NET_FRAME_EXTENTS", "_NET_REQUEST_FRAME_EXTENTS",
                                  "_NET_SUPPORTING_WM_CHECK", "_NET_SUPPORTED"});
@@ -144,9 +143,20 @@ QMargins X11Frame::read() const {
         return {};
     }
     const auto* v = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
-    // The property lists left, right, top, bottom, in device pixels.
-    const auto scaled = [this](std::uint32_t pixels) { return qRound(pixels / ratio_); };
-    return QMargins(scaled(v[0]), scaled(v[2]), scaled(v[1]), scaled(v[3]));
+    // The property lists left, right, top, bottom.
+    const auto pixels = [](std::uint32_t value) { return static_cast<int>(value); };
+    return QMargins(pixels(v[0]), pixels(v[2]), pixels(v[1]), pixels(v[3]));
+}
+
+void X11Frame::moveTo(QPoint device) {
+    if (connection_ == nullptr) {
+        return;
+    }
+    // Qt asks for its positions with the window's own corner (static gravity), and so does this.
+    const std::uint32_t corner[] = {static_cast<std::uint32_t>(device.x()),
+                                    static_cast<std::uint32_t>(device.y())};
+    xcb_configure_window(connection_, window_, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, corner);
+    xcb_flush(connection_);
 }
 
 }  // namespace glyphgrid

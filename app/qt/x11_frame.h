@@ -4,6 +4,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QMargins>
+#include <QPoint>
 #include <cstdint>
 #include <functional>
 
@@ -18,14 +19,19 @@ class X11Frame final : public QAbstractNativeEventFilter {
 
     // Asks the window manager (_NET_REQUEST_FRAME_EXTENTS) how wide a frame it will give this
     // top-level widget, whose native window is created if need be but must not be shown yet.
-    // In the widget's pixels, rounded, on a high-density screen.
-    // Waits a fifth of a second at most. Zero margins when Qt does not run on X11, no running
-    // window manager offers the request, or no answer came in time.
+    // In device pixels. Waits a fifth of a second at most. Zero margins when Qt does not run on
+    // X11, no running window manager offers the request, or no answer came in time.
     QMargins beforeShow(QWidget& window);
 
     // For managers that did not answer beforeShow(): calls onFrame once, from the event loop,
-    // when the manager first announces a frame for the window. Does nothing off X11.
+    // when the manager first announces a frame for the window, in device pixels. Does nothing
+    // off X11.
     void onFirstFrame(std::function<void(QMargins)> onFrame);
+
+    // Puts the corner of the window that beforeShow() asked for, not of its frame, at this
+    // screen position in device pixels, which Qt's own positions cannot all express on a
+    // high-density screen. Does nothing off X11.
+    void moveTo(QPoint device);
 
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override;
 
@@ -35,7 +41,6 @@ class X11Frame final : public QAbstractNativeEventFilter {
     xcb_connection_t* connection_ = nullptr;
     std::uint32_t window_ = 0;
     std::uint32_t extentsAtom_ = 0;
-    qreal ratio_ = 1;  // device pixels per pixel of the window
     std::function<void(QMargins)> onFrame_;
 };
 

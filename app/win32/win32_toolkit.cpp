@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "app/canvas_input.h"
+#include "app/screen_placement.h"
 #include "app/win32/resources.h"
 #include "chart/damage.h"
 #include "prefs/system_error.h"
@@ -69,11 +71,11 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
   public:
     CanvasWindow(Win32Toolkit& toolkit, int id, int width, int height, int scale)
         : toolkit_(toolkit),
-          id_(id),
           scale_(scale),
           image_(width, height),
           // White, as the image is when created.
-          bgr_(static_cast<std::size_t>(rowBytes(width)) * static_cast<std::size_t>(height), 0xFF) {
+          bgr_(static_cast<std::size_t>(rowBytes(width)) * static_cast<std::size_t>(height), 0xFF),
+          input_(id, width, height) {
         // A negative height keeps the rows top first, as the image holds them.
         info_.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info_.bmiHeader.biWidth = image_.width();
@@ -158,22 +160,10 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
                 return 0;
             }
             case WM_MOUSEMOVE:
-                // The first move after entering announces the pointer; only later ones move it.
-                if (!inside_) {
-                    inside_ = true;
-                    lastMove_ = lParam;
-                    TRACKMOUSEEVENT leave{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
-                    ::TrackMouseEvent(&leave);
-                    queueEvent(kPointerEnter, lParam);
-                } else if (lParam != lastMove_) {
-                    // The system also sends this message when nothing moved (a window shown,
-                    // a button pressed); only a new position is a move.
-                    lastMove_ = lParam;
-                    queueEvent(kPointerMove, lParam);
-                }
+                move(hwnd, lParam);
                 return 0;
             case WM_MOUSELEAVE:
-                inside_ = false;
+                input_.leave();
                 return 0;
             case WM_LBUTTONDOWN:
             case WM_RBUTTONDOWN:
@@ -185,7 +175,7 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
                 release(hwnd, message == WM_LBUTTONUP ? MK_LBUTTON : MK_RBUTTON, lParam);
                 return 0;
             case WM_CAPTURECHANGED:
-                captured_ = 0;
+                input_.loseCapture();
                 return 0;
             case WM_NCDESTROY:
                 ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -196,36 +186,49 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
     }
 
-    // The canvas takes the capture only for a button pressed on its own.
+    void move(HWND hwnd, LPARAM lParam) {
+        // The system also sends this message when nothing moved (a window shown, a button
+        // pressed); only a new position is a move.
+        if (input_.entered() && lParam == lastMove_) {
+            return;
+        }
+        lastMove_ = lParam;
+        const ToolkitEvent event = input_.move(pixelAt(lParam));
+        if (event.type == kPointerEnter) {
+            TRACKMOUSEEVENT leave{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
+            ::TrackMouseEvent(&leave);
+        }
+        toolkit_.queue(event);
+    }
+
+    // The system grabs nothing by itself: the canvas takes the capture when the rules do.
     void press(HWND hwnd, WPARAM button, WPARAM held) {
         constexpr WPARAM kButtons =
             MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_XBUTTON1 | MK_XBUTTON2;
-        if ((held & kButtons) == button) {
-            captured_ = button;
+        if (input_.press(buttonOf(button), (held & kButtons) == button)) {
             ::SetCapture(hwnd);
-        } else {
-            captured_ = 0;
         }
     }
 
     void release(HWND hwnd, WPARAM button, LPARAM lParam) {
-        const bool held = captured_ == button && ::GetCapture() == hwnd;
-        captured_ = 0;
+        if (::GetCapture() != hwnd) {
+            input_.loseCapture();
+        }
+        const auto click = input_.release(buttonOf(button), pixelAt(lParam));
         if (::GetCapture() == hwnd) {
             ::ReleaseCapture();
         }
-        RECT client;
-        ::GetClientRect(hwnd, &client);
-        const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        if (held && ::PtInRect(&client, at)) {
-            queueEvent(button == MK_LBUTTON ? kLeftClick : kRightClick, lParam);
+        if (click) {
+            toolkit_.queue(*click);
         }
     }
 
-    void queueEvent(std::int32_t type, LPARAM lParam) {
-        toolkit_.queue(canvasEvent(
-            id_, type,
-            {unscale(GET_X_LPARAM(lParam), scale_), unscale(GET_Y_LPARAM(lParam), scale_)}));
+    static CanvasInput::Button buttonOf(WPARAM button) {
+        return button == MK_LBUTTON ? CanvasInput::Button::Left : CanvasInput::Button::Right;
+    }
+
+    PointerPos pixelAt(LPARAM lParam) const {
+        return {unscale(GET_X_LPARAM(lParam), scale_), unscale(GET_Y_LPARAM(lParam), scale_)};
     }
 
     // GDI wants blue, green, red and rows padded to four bytes: bgr_ holds what the screen
@@ -265,16 +268,14 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
     }
 
     Win32Toolkit& toolkit_;
-    int id_;
     int scale_;
     RgbImage image_;
     Damage damage_{image_};  // what the screen was sent, to find what a pass changed
     std::vector<std::uint8_t> bgr_;
     BITMAPINFO info_{};  // describes bgr_
     HWND hwnd_ = nullptr;
-    bool inside_ = false;
+    CanvasInput input_;
     LPARAM lastMove_ = 0;
-    WPARAM captured_ = 0;
 };
 
 Win32Toolkit::Win32Toolkit() = default;
@@ -336,12 +337,13 @@ bool Win32Toolkit::openWindow(int window, std::string_view title, int clientWidt
     }
     const int outerWidth = frame.right - frame.left;
     const int outerHeight = frame.bottom - frame.top;
-    // Centred on the whole primary screen, rounded down, never off its top-left corner.
-    const int left = std::max(0, (::GetSystemMetrics(SM_CXSCREEN) - outerWidth) / 2);
-    const int top = std::max(0, (::GetSystemMetrics(SM_CYSCREEN) - outerHeight) / 2);
+    // On the whole primary screen, not its work area.
+    const ScreenPoint origin =
+        centredOrigin({0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)},
+                      outerWidth, outerHeight);
     window_ =
-        ::CreateWindowExW(kWindowExStyle, kWindowClass, wide(title).c_str(), kWindowStyle, left,
-                          top, outerWidth, outerHeight, nullptr, nullptr, instance, this);
+        ::CreateWindowExW(kWindowExStyle, kWindowClass, wide(title).c_str(), kWindowStyle, origin.x,
+                          origin.y, outerWidth, outerHeight, nullptr, nullptr, instance, this);
     if (window_ == nullptr) {
         return fail("cannot create the window (" + lastErrorText() + ")");
     }
@@ -410,10 +412,10 @@ void Win32Toolkit::showMenu(int menu, int window) {
     }
     POINT cursor{};
     ::GetCursorPos(&cursor);
-    // Up and left by one pixel, so the item under the cursor is not the one at the corner.
-    const UINT command = static_cast<UINT>(::TrackPopupMenu(
-        menu_, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD, cursor.x - 1,
-        cursor.y - 1, 0, owner != nullptr ? owner : window_, nullptr));
+    const ScreenPoint corner = menuOrigin({cursor.x, cursor.y});
+    const UINT command = static_cast<UINT>(
+        ::TrackPopupMenu(menu_, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
+                         corner.x, corner.y, 0, owner != nullptr ? owner : window_, nullptr));
     if (command != 0) {
         queue(menuChoice(static_cast<std::int32_t>(command - 1)));
     }
@@ -534,8 +536,7 @@ std::int32_t Win32Toolkit::handleSystemMessage() {
 LRESULT CALLBACK Win32Toolkit::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Win32Toolkit* toolkit = objectOf<Win32Toolkit>(hwnd, message, lParam);
     if (toolkit != nullptr && message == WM_CLOSE) {
-        // The close box, Alt+F4 and the window menu only ask; the program decides.
-        toolkit->queue(closeRequest());
+        toolkit->requestClose();
         return 0;
     }
     if (message == WM_NCDESTROY) {

@@ -47,7 +47,7 @@ class Win32Toolkit final : public QueuedToolkit {
     void reportFailure(std::string_view line) override;
     void release() override;
 
-    KeyState& escapeKey() { return escape_; }
+    KeyState& escapeKey() override { return escape_; }
 
     class CanvasWindow;
 

@@ -27,6 +27,22 @@ inline ScriptedEvent closeEvent() {
     return ScriptedEvent(kCloseEvent);
 }
 
+// Answers each poll with the next scripted word, then with 0.
+class ScriptedKeys final : public KeyState {
+  public:
+    std::deque<std::uint16_t> words;
+    int polls = 0;
+    std::uint16_t pollEscape() override {
+        ++polls;
+        if (words.empty()) {
+            return 0;
+        }
+        const std::uint16_t word = words.front();
+        words.pop_front();
+        return word;
+    }
+};
+
 class ScriptedToolkit final : public QueuedToolkit {
   public:
     bool openFails = false;
@@ -89,6 +105,8 @@ class ScriptedToolkit final : public QueuedToolkit {
         add("reportFailure " + std::string(line));
     }
     void release() override { add("release"); }
+    KeyState& escapeKey() override { return escape; }
+    ScriptedKeys escape;
 
   protected:
     std::int32_t handleSystemMessage() override { return 0; }  // never reached: waits queue first
@@ -113,22 +131,6 @@ class ScriptedToolkit final : public QueuedToolkit {
     void add(std::string line) { log.push_back(std::move(line)); }
 
     LoggingCanvas canvas_{*this};
-};
-
-// Answers each poll with the next scripted word, then with 0.
-class ScriptedKeys final : public KeyState {
-  public:
-    std::deque<std::uint16_t> words;
-    int polls = 0;
-    std::uint16_t pollEscape() override {
-        ++polls;
-        if (words.empty()) {
-            return 0;
-        }
-        const std::uint16_t word = words.front();
-        words.pop_front();
-        return word;
-    }
 };
 
 }  // namespace glyphgrid::testing

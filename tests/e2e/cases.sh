@@ -377,20 +377,24 @@ case_high_density() {
     done
 }
 
-# The outer frame sits in the middle of the screen, rounded down, from the first time it shows.
+# The outer frame sits in the middle of the screen, rounded down to the device pixel, from the
+# first time it shows, on a high-density screen too.
 case_frame() {
     start_x
-    start_app
-    local screen sw sh left top width height
+    local screen sw sh left top width height scale
     screen=$(x xwininfo -root | awk '/Width:/ {w = $2} /Height:/ {h = $2} END {print w, h}')
     read -r sw sh <<<"$screen"
-    read -r left top width height <<<"$(frame_geometry)"
-    if under_wm; then
-        [ "$width" -gt 264 ] && [ "$height" -gt 256 ] ||
-            fail "$GLYPHGRID_WM gave the window no frame: ${width}x$height"
-    fi
-    [ "$left $top" = "$(((sw - width) / 2)) $(((sh - height) / 2))" ] ||
-        fail "frame ${width}x$height at $left,$top on ${sw}x$sh"
+    for scale in 1 2; do
+        [ -z "$APP_PID" ] || press_escape
+        QT_SCALE_FACTOR=$scale start_app
+        read -r left top width height <<<"$(frame_geometry)"
+        if under_wm; then
+            [ "$width" -gt $((264 * scale)) ] && [ "$height" -gt $((256 * scale)) ] ||
+                fail "$GLYPHGRID_WM gave the window no frame: ${width}x$height"
+        fi
+        [ "$left $top" = "$(((sw - width) / 2)) $(((sh - height) / 2))" ] ||
+            fail "at scale $scale, frame ${width}x$height at $left,$top on ${sw}x$sh"
+    done
 }
 
 # The window manager's own ways to close save like the close box. Table: how; the keys or the

@@ -1,0 +1,50 @@
+// The rules that turn one canvas's raw pointer input into the canvas events the shell reads,
+// kept once for every binding. A binding tells it what its system reports, in canvas pixels,
+// and queues the events that come back:
+// - the first move after the pointer entered the canvas is an enter event; later ones are moves;
+// - a click is the left or the right button pressed on the canvas as the only button down and
+//   released inside it while the canvas still holds the capture that the press took.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "app/toolkit_event.h"
+
+namespace glyphgrid {
+
+class CanvasInput {
+  public:
+    enum class Button { Left, Right, Other };
+
+    // For the canvas with this number and size in pixels.
+    CanvasInput(std::int32_t canvas, int width, int height);
+
+    // The pointer moved over the canvas, or anywhere while the canvas holds the capture: the
+    // enter event for the first move since it entered, a pointer move for every later one.
+    ToolkitEvent move(PointerPos at);
+    // The pointer left the canvas: its next move enters again.
+    void leave();
+    // Whether a move has entered the canvas since the pointer last left it.
+    bool entered() const { return entered_; }
+
+    // A button went down on the canvas; alone is false if another one was already down. True
+    // when the canvas takes the pointer capture for it: a binding whose system does not grab
+    // the pointer by itself takes it then. Any other press ends an earlier one's claim.
+    bool press(Button button, bool alone);
+    // A button went up with the pointer there: the click of that button if its press took the
+    // capture, the capture was not lost since and the position lies inside the canvas; nullopt
+    // otherwise. Either way the capture is over.
+    std::optional<ToolkitEvent> release(Button button, PointerPos at);
+    // The system took the capture away: the release that follows is no click.
+    void loseCapture() { captured_.reset(); }
+
+  private:
+    std::int32_t canvas_;
+    int width_;
+    int height_;
+    bool entered_ = false;
+    std::optional<Button> captured_;
+};
+
+}  // namespace glyphgrid
