@@ -1,4 +1,5 @@
-// The Qt binding on Qt's offscreen platform, driven by synthesised window-system input.
+// The Qt binding on Qt's offscreen platform, driven by synthesised window-system input: the
+// toolkit seam's conformance suite, and what only this binding does.
 #include "app/qt/qt_toolkit.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "chart/chart_renderer.h"
+#include "toolkit_conformance.h"
 
 namespace glyphgrid {
 namespace {
@@ -80,14 +82,6 @@ class QtToolkitTest : public ::testing::Test {
         return seen;
     }
 
-    // Only the clicks among the queued events.
-    std::vector<Seen> clicks() {
-        std::vector<Seen> all = drain();
-        std::erase_if(all,
-                      [](const Seen& s) { return s.type != kLeftClick && s.type != kRightClick; });
-        return all;
-    }
-
     void buildMenu() {
         EXPECT_TRUE(toolkit.createMenu(0));
         toolkit.appendMenuItem(0, 0, "KOI8R");
@@ -101,10 +95,8 @@ class QtToolkitTest : public ::testing::Test {
     QWindow* window = nullptr;
 };
 
-TEST_F(QtToolkitTest, WindowIsFixedCentredShownAndTitled) {
+TEST_F(QtToolkitTest, WindowIsFixedInSizeWithItsButtons) {
     QWidget* w = toolkit.windowWidget();
-    EXPECT_EQ(w->windowTitle(), "Glyphgrid");
-    EXPECT_EQ(w->size(), QSize(264, 256));
     EXPECT_EQ(w->minimumSize(), QSize(264, 256));
     EXPECT_EQ(w->maximumSize(), QSize(264, 256));
     const Qt::WindowFlags flags = w->windowFlags();
@@ -113,13 +105,6 @@ TEST_F(QtToolkitTest, WindowIsFixedCentredShownAndTitled) {
     EXPECT_TRUE(flags & Qt::WindowMinimizeButtonHint);
     EXPECT_TRUE(flags & Qt::WindowCloseButtonHint);
     EXPECT_FALSE(flags & Qt::WindowMaximizeButtonHint);
-    EXPECT_TRUE(w->isVisible());
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    // Frames are learnt from an X11 window manager only, so here the window itself is centred;
-    // on a screen smaller than it (a test of its own), at the screen's top-left corner.
-    EXPECT_EQ(w->geometry().topLeft(),
-              screen.topLeft() + QPoint(std::max(0, (screen.width() - 264) / 2),
-                                        std::max(0, (screen.height() - 256) / 2)));
 
     QWidget* canvas = toolkit.canvasWidget();
     EXPECT_EQ(canvas->geometry(), QRect(0, 0, 264, 256));
@@ -154,7 +139,6 @@ TEST_F(QtToolkitTest, EndOfPassPutsTheImagePixelExactOnScreenAtOnce) {
     // No event is processed in between: what the window system holds is the new image.
     EXPECT_EQ(wrongPixels(toolkit.windowWidget(), expected.image()), 0);
     EXPECT_EQ(toolkit.windowWidget()->windowTitle(), "$66/102");
-    EXPECT_EQ(toolkit.canvas(1).beginPass(), nullptr);
 }
 
 }  // namespace
@@ -248,162 +232,6 @@ TEST_F(QtToolkitTest, HighDensityScreenShowsCrispPixels) {
         }
     }
     EXPECT_EQ(wrong, 0);
-}
-
-TEST_F(QtToolkitTest, FirstMoveAfterEnteringIsTheEnterEvent) {
-    QTest::mouseMove(window, QPoint(20, 30));
-    EXPECT_EQ(drain(), (std::vector<Seen>{{kControlEvent, kPointerMove, {20, 30}}}));
-
-    QEvent leave(QEvent::Leave);
-    QCoreApplication::sendEvent(toolkit.canvasWidget(), &leave);
-    QTest::mouseMove(window, QPoint(263, 255));
-    QTest::mouseMove(window, QPoint(0, 1));  // QTest takes (0, 0) for the window's centre
-    EXPECT_EQ(drain(), (std::vector<Seen>{{kControlEvent, kPointerEnter, {263, 255}},
-                                          {kControlEvent, kPointerMove, {0, 1}}}));
-}
-
-TEST_F(QtToolkitTest, ClicksNeedTheButtonAloneAndItsReleaseInside) {
-    enum Op { Press, Release, Move };
-    struct Step {
-        Op op;
-        Qt::MouseButton button;
-        QPoint at;
-    };
-    struct Case {
-        const char* name;
-        std::vector<Step> steps;
-        std::vector<Seen> clicks;
-    };
-    const QPoint in(30, 40);
-    const QPoint out(300, -10);
-    const Case cases[] = {
-        {"left",
-         {{Press, Qt::LeftButton, in}, {Release, Qt::LeftButton, in}},
-         {{kControlEvent, kLeftClick, {30, 40}}}},
-        {"right",
-         {{Press, Qt::RightButton, in}, {Release, Qt::RightButton, in}},
-         {{kControlEvent, kRightClick, {30, 40}}}},
-        {"released outside", {{Press, Qt::LeftButton, in}, {Release, Qt::LeftButton, out}}, {}},
-        {"out and back in",
-         {{Press, Qt::LeftButton, in},
-          {Move, Qt::NoButton, out},
-          {Move, Qt::NoButton, QPoint(50, 60)},
-          {Release, Qt::LeftButton, QPoint(50, 60)}},
-         {{kControlEvent, kLeftClick, {50, 60}}}},
-        {"second button spoils",
-         {{Press, Qt::LeftButton, in},
-          {Press, Qt::RightButton, in},
-          {Release, Qt::RightButton, in},
-          {Release, Qt::LeftButton, in}},
-         {}},
-        {"first button spoils",
-         {{Press, Qt::RightButton, in},
-          {Press, Qt::LeftButton, in},
-          {Release, Qt::LeftButton, in},
-          {Release, Qt::RightButton, in}},
-         {}},
-        {"middle", {{Press, Qt::MiddleButton, in}, {Release, Qt::MiddleButton, in}}, {}},
-        {"release without press", {{Release, Qt::LeftButton, in}}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        for (const Step& s : c.steps) {
-            if (s.op == Press) {
-                QTest::mousePress(window, s.button, {}, s.at);
-            } else if (s.op == Release) {
-                QTest::mouseRelease(window, s.button, {}, s.at);
-            } else {
-                QTest::mouseMove(window, s.at);
-            }
-        }
-        EXPECT_EQ(clicks(), c.clicks);
-        QTest::qWait(QApplication::doubleClickInterval() / 10);  // no double clicks across cases
-    }
-}
-
-TEST_F(QtToolkitTest, DoubleClickGivesTwoClicks) {
-    QTest::mouseDClick(window, Qt::LeftButton, {}, QPoint(5, 6));
-    EXPECT_EQ(clicks(), (std::vector<Seen>{{kControlEvent, kLeftClick, {5, 6}},
-                                           {kControlEvent, kLeftClick, {5, 6}}}));
-}
-
-TEST_F(QtToolkitTest, CapturedMovesReportPositionsOutsideTheCanvas) {
-    QTest::mouseMove(window, QPoint(10, 10));
-    drain();
-    QTest::mousePress(window, Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::mouseMove(window, QPoint(300, -5));
-    QTest::mouseMove(window, QPoint(-40, 400));
-    QTest::mouseRelease(window, Qt::LeftButton, {}, QPoint(-40, 400));
-    EXPECT_EQ(drain(), (std::vector<Seen>{{kControlEvent, kPointerMove, {300, -5}},
-                                          {kControlEvent, kPointerMove, {-40, 400}}}));
-}
-
-TEST_F(QtToolkitTest, WaitHandsOutOldestFirstThenHandlesQtEvents) {
-    QTest::mouseMove(window, QPoint(7, 8));
-    window->close();  // the route of the close box
-    EXPECT_EQ(toolkit.waitEvent(), kControlEvent);
-    EXPECT_EQ(toolkit.eventControl(), 0);
-    EXPECT_EQ(toolkit.eventPointer(), (PointerPos{7, 8}));
-    EXPECT_EQ(toolkit.waitEvent(), kCloseEvent);
-    EXPECT_EQ(toolkit.eventPointer(), (PointerPos{0, 0}));
-    EXPECT_TRUE(toolkit.windowWidget()->isVisible());
-
-    bool handled = false;
-    QTimer::singleShot(0, qApp, [&] { handled = true; });
-    std::int32_t code = kControlEvent;
-    for (int i = 0; i < 100 && !handled; ++i) {
-        code = toolkit.waitEvent();
-    }
-    EXPECT_TRUE(handled);
-    EXPECT_EQ(code, kQtMessage);
-    EXPECT_NE(code, kControlEvent);
-    EXPECT_NE(code, kMenuEvent);
-    EXPECT_NE(code, kCloseEvent);
-    EXPECT_EQ(toolkit.eventPointer(), (PointerPos{0, 0}));
-}
-
-TEST_F(QtToolkitTest, MenuChoiceQueuesItsIdentifierAfterClosing) {
-    buildMenu();
-    toolkit.setMenuCheck(0, 2, true);
-    toolkit.setMenuCheck(0, 2, false);
-    toolkit.setMenuCheck(0, 1, true);
-    toolkit.setMenuCheck(0, 3, true);  // no such item
-    struct Case {
-        int id;
-        Qt::MouseButton button;
-    };
-    for (const Case c : {Case{0, Qt::LeftButton}, Case{2, Qt::RightButton}}) {
-        SCOPED_TRACE(c.id);
-        QCursor::setPos(400, 300);
-        QPoint shownAt;
-        std::vector<bool> checked;
-        std::size_t queuedWhileOpen = 99;
-        whenNestedLoopRuns([&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            ASSERT_NE(menu, nullptr);
-            shownAt = menu->pos();
-            queuedWhileOpen = toolkit.queuedEvents();
-            QAction* pick = nullptr;
-            for (QAction* a : menu->actions()) {
-                // Only the checked item shows a box: an unchecked one is not even checkable.
-                checked.push_back(a->isChecked());
-                EXPECT_EQ(a->isCheckable(), a->isChecked()) << a->text().toStdString();
-                if (!a->isSeparator() && a->data().toInt() == c.id) {
-                    pick = a;
-                }
-            }
-            ASSERT_NE(pick, nullptr);
-            QTest::mouseClick(menu, c.button, {}, menu->actionGeometry(pick).center());
-        });
-        toolkit.showMenu(0, 0);
-        EXPECT_EQ(shownAt, QPoint(399, 299));
-        EXPECT_EQ(checked, (std::vector<bool>{false, true, false, false, false}));
-        EXPECT_EQ(queuedWhileOpen, 0u);
-        // Qt may add a move for the pointer that the closed menu uncovers; only menu events count.
-        std::vector<Seen> seen = drain();
-        std::erase_if(seen, [](const Seen& s) { return s.code != kMenuEvent; });
-        EXPECT_EQ(seen, (std::vector<Seen>{{kMenuEvent, c.id, {0, 0}}}));
-    }
 }
 
 TEST_F(QtToolkitTest, DismissedMenuQueuesNothingAndItsEscapeIsSeen) {
@@ -516,7 +344,129 @@ TEST_F(QtToolkitTest, ReleaseDestroysTheWindow) {
     EXPECT_EQ(toolkit.queuedEvents(), 0u);
 }
 
+// The conformance suite's part of the system: Qt's own input, as QTest synthesises it.
+class QtDriver final : public testing::BindingDriver {
+  public:
+    bool open() override {
+        toolkit_.emplace();
+        if (!toolkit_->openWindow(0, "Glyphgrid", kChartWidth, kChartHeight) ||
+            !toolkit_->createCanvas(0, 0, 0, 0, kChartWidth, kChartHeight)) {
+            return false;
+        }
+        window_ = toolkit_->windowWidget()->windowHandle();
+        if (!QTest::qWaitForWindowExposed(window_)) {
+            return false;
+        }
+        // Qt drops a move to where the pointer already is, and the previous test may have left
+        // it at either point.
+        QTest::mouseMove(window_, QPoint(2, 2));
+        QTest::mouseMove(window_, QPoint(1, 1));
+        leave();
+        while (toolkit_->queuedEvents() > 0) {
+            toolkit_->waitEvent();
+        }
+        return true;
+    }
+    void close() override { toolkit_.reset(); }
+    QueuedToolkit& toolkit() override { return *toolkit_; }
+
+    void move(PointerPos at) override { QTest::mouseMove(window_, point(at)); }
+    void leave() override {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(toolkit_->canvasWidget(), &leave);
+    }
+    void press(testing::Button button, PointerPos at) override {
+        QTest::mousePress(window_, qtButton(button), {}, point(at));
+    }
+    void release(testing::Button button, PointerPos at) override {
+        QTest::mouseRelease(window_, qtButton(button), {}, point(at));
+        // No double click with the next press.
+        QTest::qWait(QApplication::doubleClickInterval() / 10);
+    }
+    void doubleClick(PointerPos at) override {
+        QTest::mouseDClick(window_, Qt::LeftButton, {}, point(at));
+    }
+
+    int askToClose() override {
+        window_->close();  // the route of the close box
+        return 1;
+    }
+    void postSystemMessage() override {
+        QTimer::singleShot(0, qApp, [] {});
+    }
+    bool windowShown() override { return toolkit_->windowWidget()->isVisible(); }
+
+    ScreenRect screen() override { return rect(QGuiApplication::primaryScreen()->geometry()); }
+    // Frames are learnt from an X11 window manager only: here the window is all there is.
+    ScreenRect outerFrame() override { return clientArea(); }
+    ScreenRect clientArea() override { return rect(toolkit_->windowWidget()->geometry()); }
+    std::string title() override { return toolkit_->windowWidget()->windowTitle().toStdString(); }
+
+    testing::MenuSeen showMenu(ScreenPoint cursor, std::optional<int> choose,
+                               testing::Button button) override {
+        QCursor::setPos(cursor.x, cursor.y);
+        testing::MenuSeen seen;
+        // A menu that never shows cannot hang the test.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            while (QWidget* popup = QApplication::activePopupWidget()) {
+                popup->close();
+            }
+        });
+        guard.start(5000);
+        QTimer::singleShot(0, qApp, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) {
+                return;
+            }
+            seen.open = true;
+            seen.corner = {menu->pos().x(), menu->pos().y()};
+            seen.queuedWhileOpen = toolkit_->queuedEvents();
+            QAction* pick = nullptr;
+            for (QAction* a : menu->actions()) {
+                seen.checked.push_back(a->isChecked());
+                // Only the checked item shows a box: an unchecked one is not even checkable.
+                EXPECT_EQ(a->isCheckable(), a->isChecked()) << a->text().toStdString();
+                if (choose && !a->isSeparator() && a->data().toInt() == *choose) {
+                    pick = a;
+                }
+            }
+            if (pick != nullptr) {
+                QTest::mouseClick(menu, qtButton(button), {}, menu->actionGeometry(pick).center());
+            } else {
+                QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
+            }
+        });
+        toolkit_->showMenu(0, 0);
+        return seen;
+    }
+
+  private:
+    static QPoint point(PointerPos at) { return {at.x, at.y}; }
+    static ScreenRect rect(QRect r) { return {r.x(), r.y(), r.width(), r.height()}; }
+    static Qt::MouseButton qtButton(testing::Button button) {
+        switch (button) {
+            case testing::Button::Left:
+                return Qt::LeftButton;
+            case testing::Button::Right:
+                return Qt::RightButton;
+            default:
+                return Qt::MiddleButton;
+        }
+    }
+
+    std::optional<QtToolkit> toolkit_;
+    QWindow* window_ = nullptr;
+};
+
 }  // namespace
+
+testing::BindingDriver& testing::bindingDriver() {
+    static QtDriver driver;
+    return driver;
+}
+
 }  // namespace glyphgrid
 
 int main(int argc, char** argv) {

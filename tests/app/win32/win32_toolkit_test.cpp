@@ -1,46 +1,27 @@
-// The Windows binding at the level of window messages: what each message turns into in the
-// queue, the window's frame, the pixels it shows, the clipboard and the About box's modality.
-// Runs under Wine with an X server of its own.
+// The Windows binding at the level of window messages: the toolkit seam's conformance suite,
+// and what only this binding does (the window's frame, the pixels it shows, the capture, the
+// clipboard and the About box's modality). Runs under Wine with an X server of its own.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "app/win32/win32_toolkit.h"
 #include "chart/rgb_image.h"
+#include "toolkit_conformance.h"
 
 namespace glyphgrid {
 namespace {
 
 constexpr const char* kTitle = "Glyphgrid 1.1 by Marrowfen";
-
-struct Seen {
-    std::int32_t code;
-    std::int32_t type;
-    PointerPos pointer;
-    friend bool operator==(const Seen&, const Seen&) = default;
-};
-
-void PrintTo(const Seen& seen, std::ostream* out) {
-    *out << "{" << seen.code << ", " << seen.type << ", (" << seen.pointer.x << ", "
-         << seen.pointer.y << ")}";
-}
-
-Seen enter(int x, int y) {
-    return {kControlEvent, kPointerEnter, {x, y}};
-}
-Seen move(int x, int y) {
-    return {kControlEvent, kPointerMove, {x, y}};
-}
-Seen click(std::int32_t type, int x, int y) {
-    return {kControlEvent, type, {x, y}};
-}
 
 LPARAM at(int x, int y) {
     return MAKELPARAM(static_cast<WORD>(static_cast<short>(x)),
@@ -54,29 +35,20 @@ class Open {
   public:
     Open() {
         ::SetCursorPos(0, 0);  // not over the window, which opens in the middle of the screen
-        opened =
-            toolkit.openWindow(0, kTitle, 264, 256) && toolkit.createCanvas(0, 0, 0, 0, 264, 256);
+        opened = toolkit.openWindow(0, "Glyphgrid", 264, 256) &&
+                 toolkit.createCanvas(0, 0, 0, 0, 264, 256);
         window = ::FindWindowW(L"GlyphgridWindow", nullptr);
         canvas = ::FindWindowExW(window, nullptr, L"GlyphgridCanvas", nullptr);
     }
     ~Open() { toolkit.release(); }
 
-    // Hands out what the window procedures queued, without waiting for system messages.
-    std::vector<Seen> drain() {
-        std::vector<Seen> seen;
-        while (toolkit.queuedEvents() > 0) {
-            const std::int32_t code = toolkit.waitEvent();
-            seen.push_back(
-                {code, code == kControlEvent ? toolkit.eventType() : 0, toolkit.eventPointer()});
-        }
-        return seen;
-    }
-
     // The pointer outside, no capture, nothing queued.
     void reset() {
         ::SendMessageW(canvas, WM_MOUSELEAVE, 0, 0);
         ::ReleaseCapture();
-        drain();
+        while (toolkit.queuedEvents() > 0) {
+            toolkit.waitEvent();
+        }
     }
 
     Win32Toolkit toolkit;
@@ -91,7 +63,7 @@ Open& shared() {
     return open;
 }
 
-TEST(Win32ToolkitTest, WindowIsFixedCentredShownAndTitled) {
+TEST(Win32ToolkitTest, WindowHasItsFrameStyleAndTheCanvasCoversIt) {
     Open& open = shared();
     ASSERT_TRUE(open.opened) << open.toolkit.openFailure();
     ASSERT_NE(open.canvas, nullptr);
@@ -100,18 +72,6 @@ TEST(Win32ToolkitTest, WindowIsFixedCentredShownAndTitled) {
               static_cast<DWORD>(WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX));
     EXPECT_EQ(style & (WS_MAXIMIZEBOX | WS_THICKFRAME), 0u);
     EXPECT_EQ(::GetMenu(open.window), nullptr);
-    EXPECT_TRUE(::IsWindowVisible(open.window));
-
-    RECT client;
-    ::GetClientRect(open.window, &client);
-    EXPECT_EQ(client.right, 264);
-    EXPECT_EQ(client.bottom, 256);
-    RECT outer;
-    ::GetWindowRect(open.window, &outer);
-    const int width = outer.right - outer.left;
-    const int height = outer.bottom - outer.top;
-    EXPECT_EQ(outer.left, std::max(0, (::GetSystemMetrics(SM_CXSCREEN) - width) / 2));
-    EXPECT_EQ(outer.top, std::max(0, (::GetSystemMetrics(SM_CYSCREEN) - height) / 2));
 
     RECT canvas;
     ::GetWindowRect(open.canvas, &canvas);
@@ -122,15 +82,6 @@ TEST(Win32ToolkitTest, WindowIsFixedCentredShownAndTitled) {
     EXPECT_EQ(canvas.right - canvas.left, 264);
     EXPECT_EQ(canvas.bottom - canvas.top, 256);
     EXPECT_EQ(::GetWindowLongPtrW(open.canvas, GWL_STYLE) & (WS_TABSTOP | WS_BORDER), 0);
-
-    // Titles are UTF-8 to the seam and UTF-16 to the system.
-    wchar_t text[64];
-    ::GetWindowTextW(open.window, text, 64);
-    EXPECT_EQ(std::wstring(text), L"Glyphgrid 1.1 by Marrowfen");
-    open.toolkit.canvas(0).setTitle("\xD0\x96 $9C/156");
-    ::GetWindowTextW(open.window, text, 64);
-    EXPECT_EQ(std::wstring(text), L"\u0416 $9C/156");
-    open.toolkit.canvas(0).setTitle(kTitle);
 }
 
 // The image reaches the screen in its own colours and rows, top row first.
@@ -175,84 +126,6 @@ TEST(Win32ToolkitTest, EndPassShowsTheImageAsItIs) {
     EXPECT_EQ(open.toolkit.canvas(1).beginPass(), nullptr) << "no canvas 1";
 }
 
-// Every way the system asks to close only queues the close event; the window stays.
-TEST(Win32ToolkitTest, CloseRequestsOnlyQueue) {
-    Open& open = shared();
-    ASSERT_TRUE(open.opened) << open.toolkit.openFailure();
-    ::SendMessageW(open.canvas, WM_MOUSEMOVE, 0, at(40, 50));  // a canvas event first
-    ::SendMessageW(open.window, WM_CLOSE, 0, 0);
-    ::SendMessageW(open.window, WM_SYSCOMMAND, SC_CLOSE, 0);  // the system menu and Alt+F4
-    EXPECT_TRUE(::IsWindow(open.window));
-    const Seen close{kCloseEvent, 0, {0, 0}};
-    EXPECT_EQ(open.drain(), (std::vector<Seen>{enter(40, 50), close, close}));
-}
-
-struct Step {
-    UINT message;
-    WPARAM buttons;
-    int x;
-    int y;
-};
-
-// Mouse messages to the canvas, sent as the system would, and the events they queue.
-TEST(Win32ToolkitTest, MouseMessagesBecomeCanvasEvents) {
-    constexpr UINT kMove = WM_MOUSEMOVE;
-    constexpr UINT kLeave = WM_MOUSELEAVE;
-    const struct {
-        const char* name;
-        std::vector<Step> steps;
-        std::vector<Seen> events;
-    } cases[] = {
-        {"the first move enters, a repeat is no move, then moves",
-         {{kMove, 0, 10, 20}, {kMove, 0, 10, 20}, {kMove, 0, 30, 40}},
-         {enter(10, 20), move(30, 40)}},
-        {"leaving starts the rule again",
-         {{kMove, 0, 1, 1}, {kMove, 0, 2, 2}, {kLeave, 0, 0, 0}, {kMove, 0, 3, 3}},
-         {enter(1, 1), move(2, 2), enter(3, 3)}},
-        {"a left click at the release",
-         {{WM_LBUTTONDOWN, MK_LBUTTON, 5, 6}, {WM_LBUTTONUP, 0, 7, 8}},
-         {click(kLeftClick, 7, 8)}},
-        {"a right click",
-         {{WM_RBUTTONDOWN, MK_RBUTTON, 5, 6}, {WM_RBUTTONUP, 0, 5, 6}},
-         {click(kRightClick, 5, 6)}},
-        {"a drag off the canvas moves, with positions outside, and its release copies nothing",
-         {{kMove, 0, 5, 6},
-          {WM_LBUTTONDOWN, MK_LBUTTON, 5, 6},
-          {kMove, MK_LBUTTON, -5, 300},
-          {WM_LBUTTONUP, 0, -5, 300}},
-         {enter(5, 6), move(-5, 300)}},
-        {"the release on the strip's far side of the canvas edge",
-         {{WM_LBUTTONDOWN, MK_LBUTTON, 5, 6}, {WM_LBUTTONUP, 0, 264, 6}},
-         {}},
-        {"the release just above the canvas",
-         {{WM_LBUTTONDOWN, MK_LBUTTON, 5, 6}, {WM_LBUTTONUP, 0, 5, -1}},
-         {}},
-        {"the release just below the canvas",
-         {{WM_RBUTTONDOWN, MK_RBUTTON, 5, 6}, {WM_RBUTTONUP, 0, 5, 256}},
-         {}},
-        {"the release at the last pixel",
-         {{WM_LBUTTONDOWN, MK_LBUTTON, 5, 6}, {WM_LBUTTONUP, 0, 263, 255}},
-         {click(kLeftClick, 263, 255)}},
-        {"a press with another button down takes no capture",
-         {{WM_LBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, 5, 6}, {WM_LBUTTONUP, MK_RBUTTON, 5, 6}},
-         {}},
-        {"a release without its press", {{WM_LBUTTONUP, 0, 5, 6}}, {}},
-        {"the other button's release",
-         {{WM_LBUTTONDOWN, MK_LBUTTON, 5, 6}, {WM_RBUTTONUP, MK_LBUTTON, 5, 6}},
-         {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Open& open = shared();
-        ASSERT_TRUE(open.opened) << open.toolkit.openFailure();
-        for (const Step& step : c.steps) {
-            ::SendMessageW(open.canvas, step.message, step.buttons, at(step.x, step.y));
-        }
-        EXPECT_EQ(open.drain(), c.events);
-        EXPECT_EQ(::GetCapture(), nullptr) << "the capture outlived the buttons";
-    }
-}
-
 TEST(Win32ToolkitTest, CaptureLostBeforeTheReleaseIsNoClick) {
     Open& open = shared();
     ASSERT_TRUE(open.opened) << open.toolkit.openFailure();
@@ -260,97 +133,7 @@ TEST(Win32ToolkitTest, CaptureLostBeforeTheReleaseIsNoClick) {
     EXPECT_EQ(::GetCapture(), open.canvas);
     ::ReleaseCapture();
     ::SendMessageW(open.canvas, WM_LBUTTONUP, 0, at(5, 6));
-    EXPECT_TRUE(open.drain().empty());
-}
-
-struct MenuSeen {
-    bool found = false;
-    POINT at{};
-    std::vector<bool> checked;  // by position, the separator included
-};
-
-// Looks at the popup menu from another thread while the toolkit's thread tracks it, then types
-// keys into it.
-void watchMenu(MenuSeen& seen, std::vector<WPARAM> keys) {
-    HWND menu = nullptr;
-    for (int i = 0; i < 500 && menu == nullptr; ++i) {
-        menu = ::FindWindowW(L"#32768", nullptr);
-        if (menu == nullptr || !::IsWindowVisible(menu)) {
-            menu = nullptr;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    if (menu == nullptr) {
-        return;
-    }
-    seen.found = true;
-    RECT rect;
-    ::GetWindowRect(menu, &rect);
-    seen.at = {rect.left, rect.top};
-    const auto items = reinterpret_cast<HMENU>(::SendMessageW(menu, MN_GETHMENU, 0, 0));
-    for (int i = 0; i < ::GetMenuItemCount(items); ++i) {
-        MENUITEMINFOW info{};
-        info.cbSize = sizeof info;
-        info.fMask = MIIM_STATE;
-        ::GetMenuItemInfoW(items, static_cast<UINT>(i), TRUE, &info);
-        seen.checked.push_back((info.fState & MFS_CHECKED) != 0);
-    }
-    for (const WPARAM key : keys) {
-        ::PostMessageW(menu, WM_KEYDOWN, key, 0);
-        ::PostMessageW(menu, WM_KEYUP, key, 0);
-    }
-}
-
-// The menu opens with its corner one pixel up and left of the cursor and shows the check marks
-// set; a chosen item is queued after it closes, a dismissed menu queues nothing.
-TEST(Win32ToolkitTest, MenuOpensAtTheCursorAndQueuesTheChoice) {
-    Open& open = shared();
-    ASSERT_TRUE(open.opened) << open.toolkit.openFailure();
-    static const bool built = [&] {
-        if (!open.toolkit.createMenu(0)) {
-            return false;
-        }
-        open.toolkit.appendMenuItem(0, 0, "KOI8R");
-        open.toolkit.appendMenuItem(0, 1, "CP866");
-        open.toolkit.appendMenuItem(0, 2, "Cp1251");
-        open.toolkit.appendMenuSeparator(0);
-        open.toolkit.appendMenuItem(0, 4, "About\u2026");
-        return true;
-    }();
-    ASSERT_TRUE(built);
-    open.toolkit.setMenuCheck(0, 2, true);
-    open.toolkit.setMenuCheck(0, 2, false);
-    open.toolkit.setMenuCheck(0, 1, true);
-    open.toolkit.setMenuCheck(0, 3, true);  // no such item
-    const struct {
-        const char* name;
-        std::vector<WPARAM> keys;
-        std::vector<Seen> queued;
-    } cases[] = {
-        {"the third item", {VK_DOWN, VK_DOWN, VK_DOWN, VK_RETURN}, {{kMenuEvent, 2, {0, 0}}}},
-        {"the first item", {VK_DOWN, VK_RETURN}, {{kMenuEvent, 0, {0, 0}}}},
-        {"dismissed", {VK_ESCAPE}, {}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ::SetCursorPos(200, 150);
-        MenuSeen seen;
-        std::thread watcher(watchMenu, std::ref(seen), c.keys);
-        open.toolkit.showMenu(0, 0);
-        watcher.join();
-        ASSERT_TRUE(seen.found) << "no menu appeared";
-        EXPECT_EQ(seen.at.x, 199);
-        EXPECT_EQ(seen.at.y, 149);
-        EXPECT_EQ(seen.checked, (std::vector<bool>{false, true, false, false, false}));
-        std::vector<Seen> queued;
-        while (open.toolkit.queuedEvents() > 0) {
-            const std::int32_t code = open.toolkit.waitEvent();
-            if (code == kMenuEvent) {
-                queued.push_back({code, open.toolkit.eventMenuId(), open.toolkit.eventPointer()});
-            }
-        }
-        EXPECT_EQ(queued, c.queued);
-    }
+    EXPECT_EQ(open.toolkit.queuedEvents(), 0u);
 }
 
 std::wstring clipboardText() {
@@ -472,5 +255,159 @@ TEST(Win32ToolkitTest, AboutBoxIsModalOverTheThreadsWindows) {
     ::DestroyWindow(other);
 }
 
+std::string utf8(const std::wstring& text) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+                          size, nullptr, nullptr);
+    return bytes;
+}
+
+// Looks at the popup menu from another thread while the toolkit's thread tracks it, then
+// chooses the item at that position with that button, or dismisses the menu without one.
+void watchMenu(Win32Toolkit& toolkit, testing::MenuSeen& seen, std::optional<int> position,
+               testing::Button button) {
+    HWND menu = nullptr;
+    for (int i = 0; i < 500 && menu == nullptr; ++i) {
+        menu = ::FindWindowW(L"#32768", nullptr);
+        if (menu == nullptr || !::IsWindowVisible(menu)) {
+            menu = nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    if (menu == nullptr) {
+        return;
+    }
+    seen.open = true;
+    seen.queuedWhileOpen = toolkit.queuedEvents();
+    RECT rect;
+    ::GetWindowRect(menu, &rect);
+    seen.corner = {rect.left, rect.top};
+    const auto items = reinterpret_cast<HMENU>(::SendMessageW(menu, MN_GETHMENU, 0, 0));
+    for (int i = 0; i < ::GetMenuItemCount(items); ++i) {
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_STATE;
+        ::GetMenuItemInfoW(items, static_cast<UINT>(i), TRUE, &info);
+        seen.checked.push_back((info.fState & MFS_CHECKED) != 0);
+    }
+    RECT item{};
+    if (!position || !::GetMenuItemRect(nullptr, items, static_cast<UINT>(*position), &item)) {
+        ::PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+        return;
+    }
+    // Clicked as a user would, so that the button counts.
+    ::SetCursorPos((item.left + item.right) / 2, (item.top + item.bottom) / 2);
+    const bool left = button == testing::Button::Left;
+    INPUT click[2]{};
+    click[0].type = click[1].type = INPUT_MOUSE;
+    click[0].mi.dwFlags = left ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_RIGHTDOWN;
+    click[1].mi.dwFlags = left ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_RIGHTUP;
+    ::SendInput(2, click, sizeof(INPUT));
+}
+
+// The conformance suite's part of the system: the messages the system sends the canvas and the
+// window, sent the same way.
+class Win32Driver final : public testing::BindingDriver {
+  public:
+    bool open() override {
+        open_ = &shared();
+        held_ = 0;
+        ::SetWindowTextW(open_->window, L"Glyphgrid");
+        return open_->opened;
+    }
+    void close() override { open_->reset(); }
+    QueuedToolkit& toolkit() override { return open_->toolkit; }
+
+    void move(PointerPos p) override { send(WM_MOUSEMOVE, held_, p); }
+    void leave() override { ::SendMessageW(open_->canvas, WM_MOUSELEAVE, 0, 0); }
+    void press(testing::Button button, PointerPos p) override {
+        held_ |= flag(button);
+        send(button == testing::Button::Left    ? WM_LBUTTONDOWN
+             : button == testing::Button::Right ? WM_RBUTTONDOWN
+                                                : WM_MBUTTONDOWN,
+             held_, p);
+    }
+    void release(testing::Button button, PointerPos p) override {
+        held_ &= ~flag(button);
+        send(button == testing::Button::Left    ? WM_LBUTTONUP
+             : button == testing::Button::Right ? WM_RBUTTONUP
+                                                : WM_MBUTTONUP,
+             held_, p);
+    }
+    // The canvas class asks for no double clicks: the system sends two plain ones.
+    void doubleClick(PointerPos p) override {
+        for (int i = 0; i < 2; ++i) {
+            press(testing::Button::Left, p);
+            release(testing::Button::Left, p);
+        }
+    }
+
+    // The close box and the window menu's Close, Alt+F4 among them.
+    int askToClose() override {
+        ::SendMessageW(open_->window, WM_CLOSE, 0, 0);
+        ::SendMessageW(open_->window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 2;
+    }
+    void postSystemMessage() override { ::PostMessageW(open_->window, WM_APP, 0, 0); }
+    bool windowShown() override { return ::IsWindowVisible(open_->window) != FALSE; }
+
+    ScreenRect screen() override {
+        return {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)};
+    }
+    ScreenRect outerFrame() override {
+        RECT r;
+        ::GetWindowRect(open_->window, &r);
+        return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    }
+    ScreenRect clientArea() override {
+        RECT r;
+        ::GetClientRect(open_->window, &r);
+        return {0, 0, r.right / scale(), r.bottom / scale()};
+    }
+    std::string title() override {
+        wchar_t text[64];
+        ::GetWindowTextW(open_->window, text, 64);
+        return utf8(text);
+    }
+
+    testing::MenuSeen showMenu(ScreenPoint cursor, std::optional<int> choose,
+                               testing::Button button) override {
+        ::SetCursorPos(cursor.x, cursor.y);
+        testing::MenuSeen seen;
+        // The shell's items: the page identifiers are their positions.
+        std::thread watcher(watchMenu, std::ref(open_->toolkit), std::ref(seen), choose, button);
+        open_->toolkit.showMenu(0, 0);
+        watcher.join();
+        return seen;
+    }
+
+  private:
+    // The chart's pixels are this many device pixels wide on this screen.
+    int scale() const {
+        RECT r;
+        ::GetClientRect(open_->canvas, &r);
+        return std::max<int>(1, r.right / kChartWidth);
+    }
+    void send(UINT message, WPARAM buttons, PointerPos p) {
+        ::SendMessageW(open_->canvas, message, buttons, at(p.x * scale(), p.y * scale()));
+    }
+    static WPARAM flag(testing::Button button) {
+        return button == testing::Button::Left    ? MK_LBUTTON
+               : button == testing::Button::Right ? MK_RBUTTON
+                                                  : MK_MBUTTON;
+    }
+
+    Open* open_ = nullptr;
+    WPARAM held_ = 0;
+};
+
 }  // namespace
+
+testing::BindingDriver& testing::bindingDriver() {
+    static Win32Driver driver;
+    return driver;
+}
+
 }  // namespace glyphgrid

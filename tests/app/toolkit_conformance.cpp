@@ -1,0 +1,254 @@
+#include "toolkit_conformance.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <vector>
+
+namespace glyphgrid::testing {
+namespace {
+
+struct Seen {
+    std::int32_t code;
+    std::int32_t type;  // the menu identifier of a menu event
+    PointerPos at;
+    friend bool operator==(const Seen&, const Seen&) = default;
+};
+
+void PrintTo(const Seen& s, std::ostream* out) {
+    *out << "{" << s.code << " type " << s.type << " at " << s.at.x << "," << s.at.y << "}";
+}
+
+Seen enter(int x, int y) {
+    return {kControlEvent, kPointerEnter, {x, y}};
+}
+Seen move(int x, int y) {
+    return {kControlEvent, kPointerMove, {x, y}};
+}
+Seen left(int x, int y) {
+    return {kControlEvent, kLeftClick, {x, y}};
+}
+Seen right(int x, int y) {
+    return {kControlEvent, kRightClick, {x, y}};
+}
+
+struct Step {
+    enum Op { Move, Leave, Press, Release } op;
+    Button button;
+    PointerPos at;
+};
+
+Step to(int x, int y) {
+    return {Step::Move, Button::Left, {x, y}};
+}
+Step down(Button b, int x, int y) {
+    return {Step::Press, b, {x, y}};
+}
+Step up(Button b, int x, int y) {
+    return {Step::Release, b, {x, y}};
+}
+const Step out{Step::Leave, Button::Left, {}};
+
+class ToolkitConformance : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(driver.open()) << "no window"; }
+    void TearDown() override { driver.close(); }
+
+    QueuedToolkit& toolkit() { return driver.toolkit(); }
+
+    void play(const std::vector<Step>& steps) {
+        for (const Step& s : steps) {
+            switch (s.op) {
+                case Step::Move:
+                    driver.move(s.at);
+                    break;
+                case Step::Leave:
+                    driver.leave();
+                    break;
+                case Step::Press:
+                    driver.press(s.button, s.at);
+                    break;
+                case Step::Release:
+                    driver.release(s.button, s.at);
+                    break;
+            }
+        }
+    }
+
+    // Hands out everything queued, without waiting for system messages.
+    std::vector<Seen> drain() {
+        std::vector<Seen> seen;
+        while (toolkit().queuedEvents() > 0) {
+            const std::int32_t code = toolkit().waitEvent();
+            seen.push_back({code,
+                            code == kMenuEvent ? toolkit().eventMenuId() : toolkit().eventType(),
+                            toolkit().eventPointer()});
+        }
+        return seen;
+    }
+
+    // Only the clicks: a system may add moves around presses and releases.
+    std::vector<Seen> clicks() {
+        std::vector<Seen> all = drain();
+        std::erase_if(all, [](const Seen& s) {
+            return s.code != kControlEvent || (s.type != kLeftClick && s.type != kRightClick);
+        });
+        return all;
+    }
+
+    BindingDriver& driver = bindingDriver();
+};
+
+TEST_F(ToolkitConformance, WindowIsCentredOnTheScreenAndTitled) {
+    const ScreenRect client = driver.clientArea();
+    EXPECT_EQ(client.width, kChartWidth);
+    EXPECT_EQ(client.height, kChartHeight);
+    EXPECT_TRUE(driver.windowShown());
+    // On a screen smaller than the window (where a binding runs this case again), at the
+    // screen's top-left corner.
+    const ScreenRect screen = driver.screen();
+    const ScreenRect outer = driver.outerFrame();
+    EXPECT_EQ((ScreenPoint{outer.x, outer.y}), centredOrigin(screen, outer.width, outer.height))
+        << "frame " << outer.width << "x" << outer.height << " at " << outer.x << "," << outer.y
+        << " on " << screen.width << "x" << screen.height << " at " << screen.x << "," << screen.y;
+
+    // Titles are UTF-8 to the seam.
+    EXPECT_EQ(driver.title(), "Glyphgrid");
+    toolkit().canvas(0).setTitle("\xD0\x96 $9C/156");
+    EXPECT_EQ(driver.title(), "\xD0\x96 $9C/156");
+    EXPECT_EQ(toolkit().canvas(1).beginPass(), nullptr) << "no canvas 1";
+}
+
+TEST_F(ToolkitConformance, FirstMoveAfterEnteringIsTheEnterEvent) {
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<Seen> events;
+    } cases[] = {
+        {"the first move enters, a move to the same place is none, later ones move",
+         {to(10, 20), to(10, 20), to(30, 40), to(263, 255), to(0, 1)},
+         {enter(10, 20), move(30, 40), move(263, 255), move(0, 1)}},
+        {"leaving starts over",
+         {to(2, 3), to(4, 5), out, to(6, 7), to(8, 9)},
+         {enter(2, 3), move(4, 5), enter(6, 7), move(8, 9)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        play(c.steps);
+        EXPECT_EQ(drain(), c.events);
+        driver.leave();
+    }
+}
+
+TEST_F(ToolkitConformance, ClicksNeedTheButtonAloneAndItsReleaseInside) {
+    const Button L = Button::Left;
+    const Button R = Button::Right;
+    const Button M = Button::Other;
+    const struct {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<Seen> clicks;
+    } cases[] = {
+        {"left, where it is released", {down(L, 30, 40), up(L, 31, 41)}, {left(31, 41)}},
+        {"right", {down(R, 30, 40), up(R, 30, 40)}, {right(30, 40)}},
+        {"at the last pixel", {down(L, 30, 40), up(L, 263, 255)}, {left(263, 255)}},
+        {"released on the far side of the right edge", {down(L, 30, 40), up(L, 264, 40)}, {}},
+        {"released above", {down(L, 30, 40), up(L, 30, -1)}, {}},
+        {"released below", {down(R, 30, 40), up(R, 30, 256)}, {}},
+        {"released left of it", {down(L, 30, 40), up(L, -1, 40)}, {}},
+        {"out and back in",
+         {down(L, 30, 40), to(300, -10), to(50, 60), up(L, 50, 60)},
+         {left(50, 60)}},
+        {"a second button spoils",
+         {down(L, 30, 40), down(R, 30, 40), up(R, 30, 40), up(L, 30, 40)},
+         {}},
+        {"so does the first", {down(R, 30, 40), down(L, 30, 40), up(L, 30, 40), up(R, 30, 40)}, {}},
+        {"the middle button clicks nothing", {down(M, 30, 40), up(M, 30, 40)}, {}},
+        {"a release without its press", {up(L, 30, 40)}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        play(c.steps);
+        EXPECT_EQ(clicks(), c.clicks);
+    }
+}
+
+TEST_F(ToolkitConformance, DoubleClickGivesTwoClicks) {
+    driver.doubleClick({5, 6});
+    EXPECT_EQ(clicks(), (std::vector<Seen>{left(5, 6), left(5, 6)}));
+}
+
+TEST_F(ToolkitConformance, CapturedMovesReportPositionsOutsideTheCanvas) {
+    play({to(10, 10), down(Button::Left, 10, 10), to(300, -5), to(-40, 400),
+          up(Button::Left, -40, 400)});
+    EXPECT_EQ(drain(), (std::vector<Seen>{enter(10, 10), move(300, -5), move(-40, 400)}));
+}
+
+// Only a canvas event carries a position; the wait takes a system message only when nothing
+// is queued, and its code is none of the toolkit's.
+TEST_F(ToolkitConformance, WaitHandsOutOldestFirstThenSystemMessages) {
+    driver.move({7, 8});
+    driver.askToClose();
+    EXPECT_EQ(toolkit().waitEvent(), kControlEvent);
+    EXPECT_EQ(toolkit().eventControl(), 0);
+    EXPECT_EQ(toolkit().eventType(), kPointerEnter);
+    EXPECT_EQ(toolkit().eventPointer(), (PointerPos{7, 8}));
+    EXPECT_EQ(toolkit().waitEvent(), kCloseEvent);
+    EXPECT_EQ(toolkit().eventPointer(), (PointerPos{0, 0}));
+    drain();
+
+    driver.postSystemMessage();
+    const std::int32_t code = toolkit().waitEvent();
+    EXPECT_NE(code, kControlEvent);
+    EXPECT_NE(code, kMenuEvent);
+    EXPECT_NE(code, kCloseEvent);
+    EXPECT_EQ(toolkit().eventPointer(), (PointerPos{0, 0}));
+}
+
+TEST_F(ToolkitConformance, CloseRequestsOnlyQueue) {
+    const int asks = driver.askToClose();
+    EXPECT_TRUE(driver.windowShown());
+    EXPECT_EQ(drain(), std::vector<Seen>(static_cast<std::size_t>(asks), {kCloseEvent, 0, {}}));
+}
+
+// The menu opens one pixel up and left of the cursor with the check marks set; a chosen item,
+// with either button, is queued only after it closes; a dismissed menu queues nothing.
+TEST_F(ToolkitConformance, MenuOpensAtTheCursorAndQueuesTheChoice) {
+    QueuedToolkit& t = toolkit();
+    ASSERT_TRUE(t.createMenu(0));
+    t.appendMenuItem(0, 0, "KOI8R");
+    t.appendMenuItem(0, 1, "CP866");
+    t.appendMenuItem(0, 2, "Cp1251");
+    t.appendMenuSeparator(0);
+    t.appendMenuItem(0, 4, "About\u2026");
+    t.setMenuCheck(0, 2, true);
+    t.setMenuCheck(0, 2, false);
+    t.setMenuCheck(0, 1, true);
+    t.setMenuCheck(0, 3, true);  // no such item
+    t.setMenuCheck(1, 0, true);  // no such menu
+    const struct {
+        std::optional<int> id;
+        Button button;
+        std::vector<Seen> queued;
+    } cases[] = {
+        {0, Button::Left, {{kMenuEvent, 0, {}}}},
+        {2, Button::Right, {{kMenuEvent, 2, {}}}},
+        {std::nullopt, Button::Left, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id.value_or(-1));
+        const MenuSeen seen = driver.showMenu({200, 150}, c.id, c.button);
+        ASSERT_TRUE(seen.open) << "no menu appeared";
+        EXPECT_EQ(seen.corner, (ScreenPoint{199, 149}));
+        EXPECT_EQ(seen.checked, (std::vector<bool>{false, true, false, false, false}));
+        EXPECT_EQ(seen.queuedWhileOpen, 0u);
+        // The closed menu may uncover the pointer, which moves then; only menu events count.
+        std::vector<Seen> queued = drain();
+        std::erase_if(queued, [](const Seen& s) { return s.code != kMenuEvent; });
+        EXPECT_EQ(queued, c.queued);
+    }
+}
+
+}  // namespace
+}  // namespace glyphgrid::testing

@@ -1,0 +1,67 @@
+// The toolkit seam's contract, as one suite that every binding's test program runs. A binding's
+// program defines bindingDriver(): its toolkit, and the system's part played as the system
+// plays it (window messages, synthesised window-system input).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/canvas_input.h"
+#include "app/queued_toolkit.h"
+#include "app/screen_placement.h"
+
+namespace glyphgrid::testing {
+
+using Button = CanvasInput::Button;
+
+// What a driver saw of the popup menu while it was open.
+struct MenuSeen {
+    bool open = false;
+    ScreenPoint corner;
+    std::vector<bool> checked;  // by position, the separator included
+    std::size_t queuedWhileOpen = 0;
+};
+
+class BindingDriver {
+  public:
+    virtual ~BindingDriver() = default;
+
+    // Before each test: the toolkit with window 0 "Glyphgrid" and canvas 0 of the chart's size
+    // open, the pointer outside the canvas, no button down and nothing queued. False if the
+    // window or the canvas could not be opened.
+    virtual bool open() = 0;
+    // After each test.
+    virtual void close() = 0;
+    virtual QueuedToolkit& toolkit() = 0;
+
+    // Pointer input to the canvas, at canvas pixels, with the buttons pressed so far held.
+    virtual void move(PointerPos at) = 0;
+    virtual void leave() = 0;
+    virtual void press(Button button, PointerPos at) = 0;
+    virtual void release(Button button, PointerPos at) = 0;
+    virtual void doubleClick(PointerPos at) = 0;
+
+    // Asks to close the window in each way the system has; returns how many asks that was.
+    virtual int askToClose() = 0;
+    // Puts a system message in the thread's queue, for the wait to handle.
+    virtual void postSystemMessage() = 0;
+    virtual bool windowShown() = 0;
+
+    // The primary screen, and the window's outer frame as far as the binding can know it.
+    virtual ScreenRect screen() = 0;
+    virtual ScreenRect outerFrame() = 0;
+    // The window's client area in canvas pixels, and its title in UTF-8.
+    virtual ScreenRect clientArea() = 0;
+    virtual std::string title() = 0;
+
+    // Puts the cursor at this screen point, calls showMenu(0, 0) on a menu of the shell's five
+    // items, and while it is open looks at it, then chooses the item with that identifier with
+    // that button, or dismisses it when there is none.
+    virtual MenuSeen showMenu(ScreenPoint cursor, std::optional<int> choose, Button button) = 0;
+};
+
+// Defined by each binding's test program.
+BindingDriver& bindingDriver();
+
+}  // namespace glyphgrid::testing
