@@ -48,8 +48,8 @@ class MainWindow final : public QWidget {
 
     // Centres the outer frame, the window with these margins around it in device pixels, on
     // the primary screen's whole area, as near as Qt's own positions can say. Returns where
-    // the window's corner belongs in device pixels, for X11Frame::moveTo(); nullopt without a
-    // screen.
+    // the window's corner belongs in device pixels if Qt cannot put it there, for
+    // X11Frame::moveTo(); nullopt if it can, and without a screen.
     std::optional<QPoint> centre(QMargins frame) {
         const QScreen* screen = QGuiApplication::primaryScreen();
         if (screen == nullptr) {
@@ -67,8 +67,14 @@ class MainWindow final : public QWidget {
         // Placed by the window's own corner: where the window manager puts the frame for a
         // given frame corner differs between managers and Qt versions.
         const QPoint corner(origin.x + frame.left(), origin.y + frame.top());
-        const QPointF logical = QPointF(corner - area.topLeft()) / ratio;
-        setGeometry(QRect(area.topLeft() + logical.toPoint(), size()));
+        const QPoint placed = area.topLeft() + (QPointF(corner - area.topLeft()) / ratio).toPoint();
+        setGeometry(QRect(placed, size()));
+        // Qt's positions reach only the device pixels its scale lands on: the even ones at 2.
+        const QPoint reached =
+            area.topLeft() + (QPointF(placed - area.topLeft()) * ratio).toPoint();
+        if (reached == corner) {
+            return std::nullopt;
+        }
         return corner;
     }
 
