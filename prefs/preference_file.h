@@ -17,7 +17,8 @@ namespace glyphgrid {
 
 // An INI-style settings file held as its lines: groups "[name]", comments "; text" and
 // keys "name = value". Written back whole at close, with CR LF line ends, by replacing the file
-// (LockedFile::replace), so that a save either happens whole or leaves the old file as it was.
+// (LockedFile::replace), so that a save either happens whole or leaves the old file as it was;
+// where it cannot be replaced, it is rewritten in place, as LockedFile::replace says.
 // Group names and keys match with only ASCII letters case-folded. Nothing throws out of it;
 // failures are results.
 class PreferenceFile {
@@ -55,8 +56,9 @@ class PreferenceFile {
     // Writes all lines back if anything was written and the file is not read-only, and always
     // after create (no writes then leave an empty file); then closes. The object is closed
     // afterwards in every case. Returns false when that save failed, with the cause in
-    // lastError(); the file then keeps its old content, unless only the last step failed
-    // (LockedFile::replace). Changes to a read-only store are dropped without a failure.
+    // lastError(); the file then keeps its old content, unless only the last step failed or a
+    // rewrite in place was cut short (LockedFile::replace, partlyWrittenCategory()). Changes
+    // to a read-only store are dropped without a failure.
     bool close();
     // Why the last create or close returned false; empty after one that succeeded. open and
     // create report only their own outcome, not that of the close they begin with.
