@@ -11,11 +11,11 @@
 namespace glyphgrid {
 namespace {
 
-// Runs the loop until called is set or a second has passed.
-void runLoopUntil(const int& calls, int wanted) {
+// Runs the loop until calls reaches wanted or the time (ms) has passed.
+void runLoopUntil(const int& calls, int wanted, int limit = 1000) {
     QElapsedTimer timer;
     timer.start();
-    while (calls < wanted && timer.elapsed() < 1000) {
+    while (calls < wanted && timer.elapsed() < limit) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
 }
@@ -46,7 +46,7 @@ TEST(CloseSignalsTest, EachSignalCallsBackFromTheLoop) {
         // A process on its way out after its save: the signal must not end it with its status.
         const int before = calls;
         std::raise(signal);
-        runLoopUntil(calls, before + 1);
+        runLoopUntil(calls, before + 1, 200);
         EXPECT_EQ(calls, before);
         EXPECT_NE(actionOf(signal), SIG_DFL);
     }
@@ -79,7 +79,7 @@ TEST(CloseSignalsTest, OnlyOneWatcherAtATime) {
     std::raise(SIGTERM);  // while nobody watches: answered by nothing, also later
     CloseSignals third;
     EXPECT_TRUE(third.watch([&] { ++calls; }));
-    runLoopUntil(calls, 1);
+    runLoopUntil(calls, 1, 200);
     EXPECT_EQ(calls, 0);
     std::raise(SIGTERM);
     runLoopUntil(calls, 1);
