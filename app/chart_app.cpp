@@ -16,14 +16,6 @@ constexpr int kMenu = 0;
 constexpr const char* kSettingsGroup = "general";
 constexpr auto kDefaultPage = static_cast<std::int32_t>(kDefaultCodePage);
 
-// The path from the root, in UTF-8, so that a line about the file says which folder it is in.
-std::string fullPath(const std::filesystem::path& path) {
-    std::error_code error;
-    const std::filesystem::path full = std::filesystem::absolute(path, error);
-    const std::u8string text = (error ? path : full).u8string();
-    return {text.begin(), text.end()};
-}
-
 }  // namespace
 
 ChartApp::ChartApp(Toolkit& toolkit, KeyState& keys, std::filesystem::path settingsPath)
@@ -115,7 +107,7 @@ bool ChartApp::saveSettings() {
         saved = settings.close();
     }
     if (!saved) {
-        reportFailure("glyphgrid: cannot save " + fullPath(settingsPath_) + ": " +
+        reportFailure("glyphgrid: cannot save " + fullPathText(settingsPath_) + ": " +
                       settings.lastError().message());
     }
     return saved;

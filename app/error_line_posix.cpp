@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "app/error_line.h"
 
@@ -53,6 +54,23 @@ bool fitsBelowSizeLimit(std::size_t size) noexcept {
 }
 
 }  // namespace
+
+std::string fullPathText(const std::filesystem::path& path) {
+    if (path.is_absolute()) {
+        return path.string();
+    }
+    // std::filesystem::absolute would do, but it brings every file operation of the library
+    // into the program; getcwd is all this takes.
+    std::string dir(256, '\0');
+    while (::getcwd(dir.data(), dir.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return path.string();
+        }
+        dir.resize(dir.size() * 2);
+    }
+    dir.resize(dir.find('\0'));
+    return (std::filesystem::path(dir) / path).string();
+}
 
 bool writeErrorLine(std::string_view line) noexcept {
     if (!fitsBelowSizeLimit(line.size() + 1)) {

@@ -6,6 +6,32 @@
 
 namespace glyphgrid {
 
+std::string fullPathText(const std::filesystem::path& path) {
+    // GetFullPathNameW rather than std::filesystem::absolute, which brings every file operation
+    // of the library into the program; and no std::codecvt for the UTF-8 either.
+    std::wstring full(MAX_PATH, L'\0');
+    DWORD length =
+        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length >= full.size()) {
+        full.resize(length);
+        length =
+            ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    }
+    if (length == 0 || length >= full.size()) {
+        full = path.native();
+    } else {
+        full.resize(length);
+    }
+    const int wide = static_cast<int>(full.size());
+    const int size =
+        ::WideCharToMultiByte(CP_UTF8, 0, full.data(), wide, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    if (size > 0) {
+        ::WideCharToMultiByte(CP_UTF8, 0, full.data(), wide, text.data(), size, nullptr, nullptr);
+    }
+    return text;
+}
+
 bool writeErrorLine(std::string_view line) noexcept {
     HANDLE stream = ::GetStdHandle(STD_ERROR_HANDLE);
     if (stream == nullptr || stream == INVALID_HANDLE_VALUE || line.size() > MAXDWORD - 2) {
