@@ -20,11 +20,15 @@ mapfile -t scripts < <(sources | while read -r f; do
     esac
 done | sort)
 
+# each TOOL ARG...: runs TOOL ARG... on every file of the list on stdin, a few files per run,
+# the runs side by side; false if any failed.
+each() { xargs -0 -n 4 -P "$(glyphgrid_jobs)" "$@"; }
+
 status=0
-clang-format-14 --dry-run -Werror "${cxx[@]}" || {
+printf '%s\0' "${cxx[@]}" | each clang-format-14 --dry-run -Werror || {
     echo "check-style: run clang-format-14 -i on the files above" >&2
     status=1
 }
-shellcheck -x "${scripts[@]}" || status=1
+printf '%s\0' "${scripts[@]}" | each shellcheck -x || status=1
 [ $status = 0 ] && echo "style: ${#cxx[@]} C++ files formatted, ${#scripts[@]} scripts clean"
 exit $status
