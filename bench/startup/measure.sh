@@ -3,8 +3,8 @@
 # Release glyphgrid under an Xvfb of its own, RUNS times (default 5), each run in a fresh working
 # directory so that no settings file left by an earlier run changes what the program shows.
 # Beside it, in each run, the floors it is compared with: xfd for the time to a mapped window,
-# and a bare xcb window doing glyphgrid's job (startup_probe --bare) for the first frame and
-# for moves across cells.
+# and a bare xcb window doing glyphgrid's job (bare_window) for the first frame and for moves
+# across cells.
 #
 # With --wine, the program measured is the Windows one, EXE (from scripts/build-windows.sh),
 # under Wine in a fresh prefix whose wineserver is already running and which has started the
@@ -20,8 +20,9 @@
 # the X server per move.
 #
 # BUILD_DIR (default build/startup-release) is configured as a Release tree if it is not one
-# yet; glyphgrid and startup_probe are brought up to date in it before measuring. GLYPHGRID, if
-# set, names another build of the program to measure with this probe, such as an older one.
+# yet; glyphgrid, startup_probe and bare_window are brought up to date in it before measuring.
+# GLYPHGRID, if set, names another build of the program to measure with this probe, such as an
+# older one.
 set -euo pipefail
 wine_exe=
 if [ "${1:-}" = --wine ]; then
@@ -42,12 +43,13 @@ if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt"; then
     echo "measure.sh: $build is not a Release tree" >&2
     exit 1
 fi
-cmake --build "$build" --target glyphgrid startup_probe >/dev/null
+cmake --build "$build" --target glyphgrid startup_probe bare_window >/dev/null
 # Pages of a program just written by the build count as its private dirty memory until they
 # reach the disk.
 sync
 program=("${GLYPHGRID:-$build/app/glyphgrid}")
 probe=$build/bench/startup/startup_probe
+bare=$build/bench/startup/bare_window
 
 work=$(mktemp -d)
 XVFB_PID=
@@ -100,7 +102,7 @@ results=$work/results
 for run in $(seq "$runs"); do
     {
         run_probe glyphgrid "${moving[@]}" "${program[@]}"
-        run_probe bare "${moving[@]}" "$probe" --bare
+        run_probe bare "${moving[@]}" "$bare"
         run_probe xfd --no-title xfd -fn fixed
     } >"$work/run"
     awk -v run="$run" '{print run, $1, $2}' "$work/run" >>"$results"
