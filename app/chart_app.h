@@ -27,7 +27,8 @@ class ChartApp {
     // be saved, after one line on stderr naming the file's full path and the cause.
     int run();
 
-    // The program's state, readable after run().
+  protected:
+    // The program's state: the shell's alone, open to a subclass that looks into it.
     std::int32_t page = static_cast<std::int32_t>(kDefaultCodePage);
     std::int32_t hexnum = 0;
     std::int32_t margin = kChartMargin;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chart_app_under_test.h"
 #include "prefs/preference_file.h"
 #include "scripted_toolkit.h"
 #include "support/temp_files.h"
@@ -18,6 +19,7 @@ namespace glyphgrid {
 namespace {
 
 using testing::canvasEvent;
+using testing::ChartAppUnderTest;
 using testing::closeEvent;
 using testing::menuEvent;
 using testing::readBytes;
@@ -99,7 +101,7 @@ struct Session {
     TempDir dir;
     ScriptedToolkit toolkit;
     ScriptedKeys keys;
-    ChartApp app{toolkit, keys, dir / "glgr.ini"};
+    ChartAppUnderTest app{toolkit, keys, dir / "glgr.ini"};
 
     int run(std::vector<ScriptedEvent> events) {
         toolkit.script.assign(events.begin(), events.end());
