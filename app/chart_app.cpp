@@ -42,6 +42,8 @@ bool ChartApp::startUp() {
     repaint();
     buildMenu();
     loadSettings();
+    // Only from here on is there a page that a save would not lose.
+    toolkit_.setSessionEndHandler([this] { saveAsSessionEnds(); });
     updateCheckMarks();
     repaint();
     return true;
@@ -62,7 +64,8 @@ void ChartApp::loop() {
 }
 
 bool ChartApp::shutDown() {
-    const bool saved = saveSettings();
+    toolkit_.setSessionEndHandler(nullptr);
+    const bool saved = savedAlready() || saveSettings();
     toolkit_.release();
     return saved;
 }
@@ -95,6 +98,25 @@ void ChartApp::loadSettings() {
     if (!isCodePage(page)) {
         page = kDefaultPage;
     }
+}
+
+// The process may end as soon as this returns, and nobody might close a box: a failure goes to
+// stderr alone.
+void ChartApp::saveAsSessionEnds() {
+    if (savedAlready()) {
+        return;
+    }
+    savedAtSessionEnd_.reset();
+    sessionEnding_ = true;
+    if (saveSettings()) {
+        savedAtSessionEnd_ = Saved{page, hexnum};
+    }
+    sessionEnding_ = false;
+}
+
+bool ChartApp::savedAlready() const {
+    return savedAtSessionEnd_ && savedAtSessionEnd_->page == page &&
+           savedAtSessionEnd_->hexnum == hexnum;
 }
 
 bool ChartApp::saveSettings() {
@@ -161,7 +183,9 @@ void ChartApp::copyCellUnderPointer() {
 
 void ChartApp::reportFailure(const std::string& line) {
     writeErrorLine(line);
-    toolkit_.reportFailure(line);
+    if (!sessionEnding_) {
+        toolkit_.reportFailure(line);
+    }
 }
 
 }  // namespace glyphgrid

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "app/toolkit.h"
@@ -24,7 +25,10 @@ class ChartApp {
     // Start-up, event loop until the window is closed or Escape is pressed, then the settings
     // are saved and the toolkit released. Returns 0; 1 if the window could not be opened, after
     // one line on stderr and without touching the settings file; 1 if the settings could not
-    // be saved, after one line on stderr naming the file's full path and the cause.
+    // be saved, after one line on stderr naming the file's full path and the cause. A session
+    // that ends under the program saves the settings at once (see
+    // Toolkit::setSessionEndHandler); the end of the run then saves again only what changed
+    // since.
     int run();
 
   protected:
@@ -44,6 +48,8 @@ class ChartApp {
     void buildMenu();
     void loadSettings();
     bool saveSettings();
+    void saveAsSessionEnds();
+    bool savedAlready() const;
     void updateCheckMarks();
     bool escapePressed();
     void onMenu(std::int32_t id);
@@ -54,6 +60,13 @@ class ChartApp {
     Toolkit& toolkit_;
     KeyState& keys_;
     std::filesystem::path settingsPath_;
+    // What the session's end saved, while it is what the settings file holds.
+    struct Saved {
+        std::int32_t page;
+        std::int32_t hexnum;
+    };
+    std::optional<Saved> savedAtSessionEnd_;
+    bool sessionEnding_ = false;
 };
 
 }  // namespace glyphgrid

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <utility>
 
 #include "app/toolkit.h"
 #include "app/toolkit_event.h"
@@ -22,6 +24,10 @@ class QueuedToolkit : public Toolkit {
     // (0, 0) unless the current event is an event of the canvas with this number.
     PointerPos eventPointer() const final;
 
+    void setSessionEndHandler(std::function<void()> saveNow) final {
+        sessionEnd_ = std::move(saveNow);
+    }
+
     // How many events wait to be handed out, so tests can drain the queue without blocking.
     std::size_t queuedEvents() const { return queue_.size(); }
 
@@ -37,6 +43,13 @@ class QueuedToolkit : public Toolkit {
     static Canvas& noCanvas();
     // Forgets every queued event and the current one, as at release.
     void clearEvents();
+    // The session ends under the program: runs the shell's handler, if it set one, and returns
+    // when it has finished.
+    void endSession() const {
+        if (sessionEnd_) {
+            sessionEnd_();
+        }
+    }
 
     // Waits for one system message, handles it (which may queue events) and returns its own
     // number, which must be none of the toolkit's event codes.
@@ -46,6 +59,7 @@ class QueuedToolkit : public Toolkit {
     std::deque<ToolkitEvent> queue_;
     ToolkitEvent current_;
     int pointerCanvas_ = 0;
+    std::function<void()> sessionEnd_;
 };
 
 }  // namespace glyphgrid

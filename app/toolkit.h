@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -95,6 +96,13 @@ class Toolkit {
     // Shows the user a line that the program has also written to standard error, where that
     // alone would go unseen (a GUI program on Windows has no console). Returns once it is seen.
     virtual void reportFailure(std::string_view line) = 0;
+
+    // Sets what the binding calls, from inside its message handling, when the session ends
+    // under the program (the display goes away, the user logs off), before the process can
+    // end: saveNow must keep what would be lost at once, and report a failure on standard error
+    // alone. It may come more than once, and on a thread of the toolkit's own while the loop's
+    // thread is inside the toolkit. Empty, as at the start: nothing is called.
+    virtual void setSessionEndHandler(std::function<void()> saveNow) = 0;
 
     // Destroys every window, canvas and menu.
     virtual void release() = 0;

@@ -26,6 +26,7 @@ using testing::readBytes;
 using testing::ScriptedEvent;
 using testing::ScriptedKeys;
 using testing::ScriptedToolkit;
+using testing::sessionEnd;
 using testing::TempDir;
 using testing::writeBytes;
 using Log = std::vector<std::string>;
@@ -310,6 +311,81 @@ TEST(ChartAppLoop, EndsOnTheCloseEventAfterHandlingEverythingBefore) {
     EXPECT_EQ(r.keys.polls, 3);
     EXPECT_EQ(r.toolkit.log.back(), "release");
     EXPECT_EQ(r.settings(), savedSettings(0, 0));
+}
+
+// A session that ends under the program saves at once, the bytes of a normal exit, and the end
+// of the run saves again only when the page changed since. A file that stands for "saved again"
+// shows whether the run's end wrote. Table: events; the file just after the (first) session
+// end; the file after the run.
+TEST(ChartAppSessionEnd, SavesAtOnceAndTheRunsEndOnlyWhatChangedSince) {
+    const std::string untouched = "not written since";
+    const struct {
+        const char* name;
+        std::vector<ScriptedEvent> events;
+        std::string atSessionEnd;
+        std::string atExit;
+    } cases[] = {
+        {"a page chosen",
+         {menuEvent(2), sessionEnd(), closeEvent()},
+         savedSettings(2, 0),
+         untouched},
+        {"the start-up page", {sessionEnd()}, savedSettings(1, 0), untouched},
+        {"ended twice", {menuEvent(0), sessionEnd(), sessionEnd()}, savedSettings(0, 0), untouched},
+        {"a page chosen after it",
+         {sessionEnd(), menuEvent(2)},
+         savedSettings(1, 0),
+         savedSettings(2, 0)},
+        {"a page chosen and back",
+         {sessionEnd(), menuEvent(2), menuEvent(1)},
+         savedSettings(1, 0),
+         untouched},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session r;
+        std::vector<std::string> seen;
+        r.toolkit.afterSessionEnd = [&] {
+            seen.push_back(r.settings());
+            writeBytes(r.dir / "glgr.ini", untouched);
+        };
+        EXPECT_EQ(r.run(c.events), 0);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.front(), c.atSessionEnd);
+        for (std::size_t i = 1; i < seen.size(); ++i) {
+            EXPECT_EQ(seen[i], untouched) << "saved again at session end " << i + 1;
+        }
+        EXPECT_EQ(r.settings(), c.atExit);
+        // Once the run has ended nothing saves any more.
+        r.toolkit.endSessionNow();
+        EXPECT_EQ(r.settings(), c.atExit);
+    }
+}
+
+// A failed save as the session ends goes to stderr only, as no one may be left to close a box;
+// the run's end tries again and then reports as usual.
+TEST(ChartAppSessionEnd, FailedSaveGoesToStderrOnlyAndTheRunsEndTriesAgain) {
+    TempDir dir;
+    const auto path = dir / "missing" / "glgr.ini";
+    ScriptedToolkit toolkit;
+    ScriptedKeys keys;
+    ChartApp app{toolkit, keys, path};
+    std::string atSessionEnd;
+    toolkit.afterSessionEnd = [&] {
+        atSessionEnd = ::testing::internal::GetCapturedStderr();
+        ::testing::internal::CaptureStderr();
+    };
+    toolkit.script.assign({sessionEnd(), closeEvent()});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(app.run(), 1);
+    const std::string atExit = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(atSessionEnd.starts_with("glyphgrid: cannot save ")) << atSessionEnd;
+    EXPECT_EQ(atExit, atSessionEnd);
+    const auto reports = std::count_if(toolkit.log.begin(), toolkit.log.end(), [](auto& line) {
+        return line.starts_with("reportFailure ");
+    });
+    EXPECT_EQ(reports, 1);
+    EXPECT_EQ(toolkit.log[toolkit.log.size() - 2],
+              "reportFailure " + atExit.substr(0, atExit.size() - 1));
 }
 
 TEST(ChartAppFailure, WindowThatCannotOpenTouchesNoSettingsAndExitsWithOne) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,9 @@ struct ScriptedEvent : ToolkitEvent {
     explicit ScriptedEvent(std::int32_t code, std::int32_t menuId = 0, std::int32_t control = 0,
                            std::int32_t type = 0, PointerPos pointer = {})
         : ToolkitEvent{code, menuId, control, type, pointer} {}
+    // Not an event: the wait that reaches it ends the session under the program, as a binding
+    // does from inside a system message, and returns that message's number, 0.
+    bool endsSession = false;
 };
 
 inline ScriptedEvent menuEvent(std::int32_t id) {
@@ -25,6 +29,11 @@ inline ScriptedEvent canvasEvent(std::int32_t type, PointerPos at, std::int32_t 
 }
 inline ScriptedEvent closeEvent() {
     return ScriptedEvent(kCloseEvent);
+}
+inline ScriptedEvent sessionEnd() {
+    ScriptedEvent event(0);
+    event.endsSession = true;
+    return event;
 }
 
 // Answers each poll with the next scripted word, then with 0.
@@ -48,6 +57,7 @@ class ScriptedToolkit final : public QueuedToolkit {
     bool openFails = false;
     std::deque<ScriptedEvent> script;  // after the last one, waits hand out the close event
     std::vector<std::string> log;
+    std::function<void()> afterSessionEnd;  // called after each session end's handler
 
     bool openWindow(int window, std::string_view title, int w, int h) override {
         add("openWindow " + std::to_string(window) + " '" + std::string(title) + "' " + size(w, h));
@@ -83,12 +93,23 @@ class ScriptedToolkit final : public QueuedToolkit {
     // Each wait delivers the next scripted event through the shared queue.
     std::int32_t waitEvent() override {
         add("wait");
+        if (!script.empty() && script.front().endsSession) {
+            script.pop_front();
+            add("session ends");
+            endSession();
+            if (afterSessionEnd) {
+                afterSessionEnd();
+            }
+            return QueuedToolkit::waitEvent();
+        }
         queue(script.empty() ? closeEvent() : script.front());
         if (!script.empty()) {
             script.pop_front();
         }
         return QueuedToolkit::waitEvent();
     }
+    // Ends the session as a binding would, outside any wait.
+    void endSessionNow() { endSession(); }
     void messageBox(std::string_view title, std::string_view text) override {
         add("messageBox '" + std::string(title) + "' '" + std::string(text) + "'");
     }
@@ -109,7 +130,8 @@ class ScriptedToolkit final : public QueuedToolkit {
     ScriptedKeys escape;
 
   protected:
-    std::int32_t handleSystemMessage() override { return 0; }  // never reached: waits queue first
+    // Reached only by a session end's wait: every other wait queues first.
+    std::int32_t handleSystemMessage() override { return 0; }
 
   private:
     // Logs what the renderer does with the canvas: the title it sets and each finished pass.
