@@ -265,6 +265,7 @@ bool QtToolkit::openWindow(int window, std::string_view title, int clientWidth, 
     }
     escape_.watch();
     closeSignals_.watch([this] { closeOnSignal(); });
+    displayLoss_.watch([this] { endSession(); });
 
     windowId_ = window;
     window_ = std::make_unique<MainWindow>([this] { requestClose(); });

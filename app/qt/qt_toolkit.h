@@ -9,6 +9,7 @@
 
 #include "app/qt/close_signals.h"
 #include "app/qt/device_pointer.h"
+#include "app/qt/display_loss.h"
 #include "app/qt/escape_key.h"
 #include "app/qt/x11_frame.h"
 #include "app/queued_toolkit.h"
@@ -53,7 +54,8 @@ class QtToolkit final : public QueuedToolkit {
 
     // The Escape key as seen by this toolkit's windows; watching starts with openWindow(), as
     // does watching SIGTERM, SIGHUP and SIGINT: each closes any open menu or box and queues the
-    // close-window event.
+    // close-window event. Watching for the display to go away, which ends the session, starts
+    // there too.
     KeyState& escapeKey() override { return escape_; }
 
     // The window and its canvas as Qt widgets, for tests and benchmarks; nullptr before they
@@ -69,6 +71,7 @@ class QtToolkit final : public QueuedToolkit {
     std::unique_ptr<QApplication> app_;  // first in, last out: the widgets need it
     EscapeKey escape_;
     CloseSignals closeSignals_;
+    DisplayLoss displayLoss_;
     X11Frame frame_;
     DevicePointer pointer_;
     std::string openFailure_;

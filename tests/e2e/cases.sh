@@ -419,12 +419,64 @@ case_wm_close() {
     done
 }
 
+# When the X server ends under the program (as at many a logout), Qt ends the process with status
+# 1 and its own line; the page chosen in the run is saved first, as at a normal exit. Each row
+# has a server of its own. Table: the signal that ends the server; whether the About box is up.
+case_display_lost() {
+    ! under_wm || fail "the window manager would end with the server first"
+    local row signal about xvfb
+    for row in TERM: KILL: TERM:about; do
+        IFS=: read -r signal about <<<"$row"
+        rm -f "$RUN_DIR/glgr.ini" "$WORK/display"  # the last server's number
+        start_x
+        xvfb=${PIDS[-1]}
+        start_app
+        open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
+        choose_page Down Down Down
+        expect_chart 2 0 0
+        if [ -n "$about" ]; then
+            open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
+            choose Down Down Down Down
+            poll 10 other_window || fail "no About box"
+        fi
+        kill -"$signal" "$xvfb"
+        wait "$xvfb" 2>/dev/null || true
+        wait_exit "the X server's SIG$signal"
+        [ "$APP_RC" = 1 ] || fail "SIG$signal: exit status $APP_RC"
+        grep -q '^The X11 connection broke' "$WORK/app.err" || fail "SIG$signal: no line from Qt"
+        [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 2 0)" ] ||
+            fail "SIG$signal: glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
+    done
+}
+
+# The same when the Wayland compositor ends. A headless Weston takes no input, so the page
+# cannot be chosen in the run; instead glgr.ini changes on disk while the program runs (as when
+# another instance saves), so that only a save of the page the program shows puts it back.
+# Table: the signal that ends Weston.
+case_wayland_lost() {
+    local signal
+    for signal in TERM KILL; do
+        rm -f "$WORK/weston.log"  # the last one's requests
+        start_weston "glyphgrid-e2e-$signal"
+        printf '[general]\nencoding=2\n' >"$RUN_DIR/glgr.ini"
+        start_wayland_app
+        printf '[general]\nencoding=0\n' >"$RUN_DIR/glgr.ini"
+        kill -"$signal" "${PIDS[-1]}"
+        wait_exit "Weston's SIG$signal"
+        [ "$APP_RC" = 1 ] || fail "SIG$signal: exit status $APP_RC"
+        grep -q '^The Wayland connection broke' "$WORK/app.err" ||
+            fail "SIG$signal: no line from Qt"
+        [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 2 1)" ] ||
+            fail "SIG$signal: glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
+    done
+}
+
 # On a session with Wayland and no X the program finds the compositor by itself. Nothing can
 # drive a headless Weston's input, so the page comes from glgr.ini, as chosen in an earlier
 # run, and the exit is SIGTERM's; the title is read from the compositor's log of requests.
-case_wayland() {
-    start_weston
-    printf '[general]\nencoding=2\n' >"$RUN_DIR/glgr.ini"
+# start_wayland_app: the program on the Weston of start_weston, without X; returns once it has
+# titled its window $00/0, which the compositor's log of requests shows.
+start_wayland_app() {
     (cd "$RUN_DIR" && exec env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY="$WAYLAND_SOCKET_NAME" \
         LSAN_OPTIONS="$LSAN_OPTIONS:fast_unwind_on_malloc=0" "$GLYPHGRID") 2>"$WORK/app.err" &
     APP_PID=$!
@@ -433,6 +485,12 @@ case_wayland() {
     title_or_exit() { title_sent || ! kill -0 "$APP_PID" 2>/dev/null; }
     poll 60 title_or_exit || fail "no window titled \$00/0 on Weston"
     kill -0 "$APP_PID" 2>/dev/null || fail "the program ended at start"
+}
+
+case_wayland() {
+    start_weston
+    printf '[general]\nencoding=2\n' >"$RUN_DIR/glgr.ini"
+    start_wayland_app
     kill -TERM "$APP_PID"
     wait_exit SIGTERM
     expect_saved SIGTERM 2 1

@@ -98,10 +98,10 @@ start_wm() {
     poll 20 wm_ready || fail "openbox did not start: $(cat "$WORK/wm.log")"
 }
 
-# A headless Weston for the case, logging the protocol requests it gets to $WORK/weston.log;
-# sets WAYLAND_SOCKET_NAME.
+# start_weston [SOCKET]: a headless Weston for the case, logging the protocol requests it gets to
+# $WORK/weston.log; sets WAYLAND_SOCKET_NAME.
 start_weston() {
-    WAYLAND_SOCKET_NAME=glyphgrid-e2e
+    WAYLAND_SOCKET_NAME=${1:-glyphgrid-e2e}
     weston --backend=headless-backend.so --socket="$WAYLAND_SOCKET_NAME" --idle-time=0 \
         --log="$WORK/weston.log" --logger-scopes=log,proto >"$WORK/weston.out" 2>&1 &
     PIDS+=($!)
