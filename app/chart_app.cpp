@@ -100,18 +100,17 @@ void ChartApp::loadSettings() {
     }
 }
 
-// The process may end as soon as this returns, and nobody might close a box: a failure goes to
-// stderr alone.
+// The process may end as soon as this returns, and from now on nobody might be there to close
+// a box: failures go to stderr alone.
 void ChartApp::saveAsSessionEnds() {
+    sessionEnded_ = true;
     if (savedAlready()) {
         return;
     }
     savedAtSessionEnd_.reset();
-    sessionEnding_ = true;
     if (saveSettings()) {
         savedAtSessionEnd_ = Saved{page, hexnum};
     }
-    sessionEnding_ = false;
 }
 
 bool ChartApp::savedAlready() const {
@@ -183,7 +182,7 @@ void ChartApp::copyCellUnderPointer() {
 
 void ChartApp::reportFailure(const std::string& line) {
     writeErrorLine(line);
-    if (!sessionEnding_) {
+    if (!sessionEnded_) {
         toolkit_.reportFailure(line);
     }
 }

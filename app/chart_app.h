@@ -28,7 +28,7 @@ class ChartApp {
     // be saved, after one line on stderr naming the file's full path and the cause. A session
     // that ends under the program saves the settings at once (see
     // Toolkit::setSessionEndHandler); the end of the run then saves again only what changed
-    // since.
+    // since, and from the session's end on failures go to stderr alone.
     int run();
 
   protected:
@@ -66,7 +66,7 @@ class ChartApp {
         std::int32_t hexnum;
     };
     std::optional<Saved> savedAtSessionEnd_;
-    bool sessionEnding_ = false;
+    bool sessionEnded_ = false;
 };
 
 }  // namespace glyphgrid

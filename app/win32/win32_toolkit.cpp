@@ -539,6 +539,16 @@ LRESULT CALLBACK Win32Toolkit::windowProc(HWND hwnd, UINT message, WPARAM wParam
         toolkit->requestClose();
         return 0;
     }
+    if (toolkit != nullptr && message == WM_ENDSESSION) {
+        // The session ends (a logoff, a shutdown, or the Restart Manager closing the program):
+        // the process may be ended as soon as this returns, and no WM_CLOSE comes. The loop
+        // is asked to close too, for the Restart Manager waits for the program to go.
+        if (wParam != FALSE) {
+            toolkit->endSession();
+            toolkit->requestClose();
+        }
+        return 0;
+    }
     if (message == WM_NCDESTROY) {
         ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     }

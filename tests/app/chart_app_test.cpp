@@ -362,7 +362,7 @@ TEST(ChartAppSessionEnd, SavesAtOnceAndTheRunsEndOnlyWhatChangedSince) {
 }
 
 // A failed save as the session ends goes to stderr only, as no one may be left to close a box;
-// the run's end tries again and then reports as usual.
+// the run's end tries again, and says it on stderr alone too.
 TEST(ChartAppSessionEnd, FailedSaveGoesToStderrOnlyAndTheRunsEndTriesAgain) {
     TempDir dir;
     const auto path = dir / "missing" / "glgr.ini";
@@ -380,12 +380,10 @@ TEST(ChartAppSessionEnd, FailedSaveGoesToStderrOnlyAndTheRunsEndTriesAgain) {
     const std::string atExit = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(atSessionEnd.starts_with("glyphgrid: cannot save ")) << atSessionEnd;
     EXPECT_EQ(atExit, atSessionEnd);
-    const auto reports = std::count_if(toolkit.log.begin(), toolkit.log.end(), [](auto& line) {
-        return line.starts_with("reportFailure ");
-    });
-    EXPECT_EQ(reports, 1);
-    EXPECT_EQ(toolkit.log[toolkit.log.size() - 2],
-              "reportFailure " + atExit.substr(0, atExit.size() - 1));
+    EXPECT_EQ(std::count_if(toolkit.log.begin(), toolkit.log.end(),
+                            [](auto& line) { return line.starts_with("reportFailure"); }),
+              0);
+    EXPECT_EQ(toolkit.log.back(), "release");
 }
 
 TEST(ChartAppFailure, WindowThatCannotOpenTouchesNoSettingsAndExitsWithOne) {

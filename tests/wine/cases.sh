@@ -165,6 +165,50 @@ case_save_fails_russian() {
         fail "no Cyrillic in the line: $(cat "$WORK/app.err")"
 }
 
+# A logoff or shutdown: wineboot --end-session sends what Windows sends, WM_QUERYENDSESSION and
+# then WM_ENDSESSION, and no WM_CLOSE; once the program has answered, it ends the program, as
+# Windows may. So the page chosen in the run must be in glgr.ini by then, also with the About
+# box up. A save that fails then shows no box that would hold the logoff up, only the line on
+# stderr. Table: what is up when the session ends; what glgr.ini is.
+case_session_end() {
+    start_wine
+    local row up file wineboot
+    failure_box() { x xdotool search --onlyvisible --name '^Glyphgrid$' >/dev/null 2>&1; }
+    for row in chart:file about:file chart:directory; do
+        IFS=: read -r up file <<<"$row"
+        rm -rf "$RUN_DIR/glgr.ini"
+        if [ "$file" = file ]; then
+            printf '[general]\r\nencoding=0\r\n' >"$RUN_DIR/glgr.ini"
+        else
+            mkdir "$RUN_DIR/glgr.ini"
+        fi
+        start_app
+        open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
+        choose_page Down Down Down
+        expect_chart 2 0 0
+        if [ "$up" = about ]; then
+            open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
+            choose Down Down Down Down
+            about_up() { x xdotool search --onlyvisible --name '^About$' >/dev/null 2>&1; }
+            poll 10 about_up || fail "no window titled About"
+        fi
+        x "$(wine_bin wine)" wineboot --end-session >/dev/null 2>&1 &
+        wineboot=$!
+        PIDS+=("$wineboot")
+        done_or_boxed() { failure_box || ! kill -0 "$wineboot" 2>/dev/null; }
+        poll 20 done_or_boxed || fail "$row: wineboot --end-session did not return"
+        ! failure_box || fail "$row: a box holds the session's end up"
+        wait "$wineboot" || fail "$row: wineboot --end-session failed"
+        wait_exit "the session's end with $row"
+        if [ "$file" = file ]; then
+            [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 2 1)" ] ||
+                fail "$row: glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
+        else
+            grep -q '^glyphgrid: cannot save ' "$WORK/app.err" || fail "$row: no line on stderr"
+        fi
+    done
+}
+
 # Without a display Wine can open no window, nor the box that would say so: the cause still
 # reaches stderr on one line, the status is 1 and the settings file stays untouched.
 case_no_display() {

@@ -136,6 +136,46 @@ TEST(Win32ToolkitTest, CaptureLostBeforeTheReleaseIsNoClick) {
     EXPECT_EQ(open.toolkit.queuedEvents(), 0u);
 }
 
+// The session's end saves within WM_ENDSESSION, before the system may end the process, for a
+// logoff and for the Restart Manager alike, and then asks the loop to close; a query, or an end
+// that was called off, does nothing.
+TEST(Win32ToolkitTest, SessionEndSavesBeforeAnsweringThenAsksToClose) {
+    Open& open = shared();
+    ASSERT_TRUE(open.opened) << open.toolkit.openFailure();
+    int saves = 0;
+    open.toolkit.setSessionEndHandler([&] { ++saves; });
+    const struct {
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        int saves;
+    } cases[] = {
+        {WM_QUERYENDSESSION, 0, 0, 0},
+        {WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, 0},
+        {WM_ENDSESSION, FALSE, 0, 0},
+        {WM_ENDSESSION, TRUE, 0, 1},
+        {WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, 1},
+        {WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.message << " " << c.wParam << " " << c.lParam);
+        saves = 0;
+        const LRESULT answer = ::SendMessageW(open.window, c.message, c.wParam, c.lParam);
+        EXPECT_EQ(saves, c.saves);
+        if (c.message == WM_QUERYENDSESSION) {
+            EXPECT_EQ(answer, TRUE) << "the session may end";
+        }
+        ASSERT_EQ(open.toolkit.queuedEvents(), static_cast<std::size_t>(c.saves));
+        if (c.saves > 0) {
+            EXPECT_EQ(open.toolkit.waitEvent(), kCloseEvent);
+        }
+    }
+    saves = 0;
+    open.toolkit.setSessionEndHandler(nullptr);
+    ::SendMessageW(open.window, WM_ENDSESSION, TRUE, 0);
+    EXPECT_EQ(saves, 0);
+}
+
 std::wstring clipboardText() {
     std::wstring text = L"<no text>";
     if (::OpenClipboard(nullptr)) {
