@@ -39,6 +39,11 @@ class CanvasInput {
     // The system took the capture away: the release that follows is no click.
     void loseCapture() { captured_.reset(); }
 
+    // A key went down while the canvas holds the keyboard: its key press.
+    ToolkitEvent key(KeyPress press) const { return keyEvent(canvas_, press); }
+    // A left click at a point of the canvas, made for the user: a screen reader's default action.
+    ToolkitEvent clickAt(PointerPos at) const { return canvasEvent(canvas_, kLeftClick, at); }
+
   private:
     std::int32_t canvas_;
     int width_;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/chart_keys.h"
 #include "app/error_line.h"
 #include "chart/chart_renderer.h"
 #include "prefs/preference_file.h"
@@ -71,8 +72,16 @@ bool ChartApp::shutDown() {
 }
 
 void ChartApp::repaint() {
-    ChartRenderer::draw(toolkit_.canvas(kCanvas), static_cast<CodePage>(page),
-                        toolkit_.eventPointer());
+    repaintAt(toolkit_.eventPointer());
+}
+
+void ChartApp::repaintAt(PointerPos pointer) {
+    const auto shown = static_cast<CodePage>(page);
+    ChartRenderer::draw(toolkit_.canvas(kCanvas), shown, pointer);
+    if (const auto code = ChartRenderer::cellAt(pointer.x, pointer.y)) {
+        outlinedCell = *code;
+        toolkit_.setOutlinedCell(kCanvas, shown, *code);
+    }
 }
 
 void ChartApp::buildMenu() {
@@ -167,16 +176,39 @@ void ChartApp::onCanvas() {
     if (toolkit_.eventType() == kPointerMove) {
         repaint();
     }
+    if (toolkit_.eventType() == kKeyPress) {
+        onKey(toolkit_.eventKey());
+    }
+}
+
+// A key acts as the pointer would at the outlined cell's centre.
+void ChartApp::onKey(KeyPress key) {
+    const KeyAction action = keyAction(key, outlinedCell);
+    switch (action.kind) {
+        case KeyAction::Kind::Move:
+            repaintAt(cellCentre(action.cell));
+            break;
+        case KeyAction::Kind::Copy:
+            copyCell(action.cell);
+            break;
+        case KeyAction::Kind::OpenMenu:
+            toolkit_.showMenuAt(kMenu, kWindow, kCanvas, menuCorner(action.cell));
+            break;
+        case KeyAction::Kind::None:
+            break;
+    }
 }
 
 void ChartApp::copyCellUnderPointer() {
     const PointerPos pointer = toolkit_.eventPointer();
-    const auto code = ChartRenderer::cellAt(pointer.x, pointer.y);
-    if (!code) {
-        return;
+    if (const auto code = ChartRenderer::cellAt(pointer.x, pointer.y)) {
+        copyCell(*code);
     }
+}
+
+void ChartApp::copyCell(std::uint8_t code) {
     // The code itself is the code point: no code-page conversion. Code 0 copies the empty text.
-    clipText = *code == 0 ? std::u16string() : std::u16string(1, static_cast<char16_t>(*code));
+    clipText = code == 0 ? std::u16string() : std::u16string(1, static_cast<char16_t>(code));
     toolkit_.setClipboardText(clipText);
 }
 

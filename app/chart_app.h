@@ -38,6 +38,8 @@ class ChartApp {
     std::int32_t margin = kChartMargin;
     std::int32_t lastEvent = 0;
     std::u16string clipText;
+    // The cell outlined last, by pointer or key: where the next key starts.
+    std::uint8_t outlinedCell = 0;
 
   private:
     bool startUp();
@@ -45,6 +47,7 @@ class ChartApp {
     bool shutDown();
 
     void repaint();
+    void repaintAt(PointerPos pointer);
     void buildMenu();
     void loadSettings();
     bool saveSettings();
@@ -54,7 +57,9 @@ class ChartApp {
     bool escapePressed();
     void onMenu(std::int32_t id);
     void onCanvas();
+    void onKey(KeyPress key);
     void copyCellUnderPointer();
+    void copyCell(std::uint8_t code);
     void reportFailure(const std::string& line);
 
     Toolkit& toolkit_;

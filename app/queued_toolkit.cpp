@@ -35,6 +35,10 @@ PointerPos QueuedToolkit::eventPointer() const {
                                                                                 : PointerPos{};
 }
 
+KeyPress QueuedToolkit::eventKey() const {
+    return current_.code == kControlEvent && current_.type == kKeyPress ? current_.key : KeyPress{};
+}
+
 void QueuedToolkit::clearEvents() {
     queue_.clear();
     current_ = {};

@@ -23,6 +23,7 @@ class QueuedToolkit : public Toolkit {
     std::int32_t eventType() const final { return current_.type; }
     // (0, 0) unless the current event is an event of the canvas with this number.
     PointerPos eventPointer() const final;
+    KeyPress eventKey() const final;
 
     void setSessionEndHandler(std::function<void()> saveNow) final {
         sessionEnd_ = std::move(saveNow);

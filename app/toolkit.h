@@ -13,8 +13,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/key_press.h"
 #include "chart/canvas.h"
 #include "chart/chart_geometry.h"
+#include "glyphs/glyph_tables.h"
 
 namespace glyphgrid {
 
@@ -33,6 +35,8 @@ inline constexpr std::int32_t kLeftClick = 0;
 inline constexpr std::int32_t kRightClick = 1;
 inline constexpr std::int32_t kPointerEnter = 65537;
 inline constexpr std::int32_t kPointerMove = 65539;
+// A key pressed while the canvas's window is active (Escape aside, which is polled).
+inline constexpr std::int32_t kKeyPress = 65792;
 
 // The asynchronous state of the Escape key, as a 16-bit word: kKeyDown while the key is down,
 // kKeyPressedSincePoll when it was pressed since the previous poll.
@@ -73,6 +77,9 @@ class Toolkit {
     // when it closes. A chosen item later yields a menu event with its identifier; a dismissed
     // menu yields nothing.
     virtual void showMenu(int menu, int window) = 0;
+    // The same with the menu's top-left corner at a point of a canvas, in its pixels, instead
+    // of at the cursor: the menu a key opens.
+    virtual void showMenuAt(int menu, int window, int canvas, PointerPos at) = 0;
 
     // Blocks for the next event: a queued one, oldest first, or else handles one system
     // message and returns a code that is none of the codes above.
@@ -83,6 +90,14 @@ class Toolkit {
     virtual std::int32_t eventType() const = 0;
     // The pointer position stored with a canvas event; (0, 0) for any other event.
     virtual PointerPos eventPointer() const = 0;
+    // The key of a key press of a canvas; Key::Other for any other event.
+    virtual KeyPress eventKey() const = 0;
+
+    // For screen readers, after each repaint that outlines a cell: the canvas shows page, with
+    // cell outlined. A binding exposes the chart as 256 cells named by cellName() and
+    // cellDescription() (app/cell_text.h) and tells when the cell or the page changed; one
+    // without screen-reader support ignores this.
+    virtual void setOutlinedCell(int canvas, CodePage page, std::uint8_t cell) = 0;
 
     // The Escape key as this toolkit sees it; alive as long as the toolkit.
     virtual KeyState& escapeKey() = 0;

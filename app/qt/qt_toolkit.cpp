@@ -8,6 +8,7 @@
 #include <QCursor>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -20,6 +21,8 @@
 #include <optional>
 
 #include "app/canvas_input.h"
+#include "app/chart_keys.h"
+#include "app/qt/chart_accessible.h"
 #include "app/qt/clipboard_keeper.h"
 #include "app/qt/display_check.h"
 #include "app/qt/x11_icon.h"
@@ -32,6 +35,40 @@ namespace {
 
 QString fromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+Key keyOf(int qtKey) {
+    switch (qtKey) {
+        case Qt::Key_Left:
+            return Key::Left;
+        case Qt::Key_Right:
+            return Key::Right;
+        case Qt::Key_Up:
+            return Key::Up;
+        case Qt::Key_Down:
+            return Key::Down;
+        case Qt::Key_Home:
+            return Key::Home;
+        case Qt::Key_End:
+            return Key::End;
+        case Qt::Key_PageUp:
+            return Key::PageUp;
+        case Qt::Key_PageDown:
+            return Key::PageDown;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return Key::Enter;
+        case Qt::Key_Space:
+            return Key::Space;
+        case Qt::Key_C:
+            return Key::C;
+        case Qt::Key_F10:
+            return Key::F10;
+        case Qt::Key_Menu:
+            return Key::Menu;
+        default:
+            return Key::Other;
+    }
 }
 
 }  // namespace
@@ -105,7 +142,7 @@ class MainWindow final : public QWidget {
     std::function<void(QMouseEvent*)> forward_;
 };
 
-class CanvasWidget final : public QWidget, public Canvas {
+class CanvasWidget final : public QWidget, public Canvas, public AccessibleChart {
     static constexpr int kBandRows = 32;  // 25 KB of RGB888 per band
 
   public:
@@ -131,7 +168,13 @@ class CanvasWidget final : public QWidget, public Canvas {
             repaint(changed);
         }
     }
-    void setTitle(std::string_view title) override { window()->setWindowTitle(fromUtf8(title)); }
+    void setTitle(std::string_view title) override {
+        const QString text = fromUtf8(title);
+        if (window()->windowTitle() != text) {
+            window()->setWindowTitle(text);
+            announceTitle(*window());
+        }
+    }
 
     // A pointer event of the window that Qt put outside this canvas: on a high-density screen
     // the last device row and column round to just past its edge, yet they show its image.
@@ -168,6 +211,19 @@ class CanvasWidget final : public QWidget, public Canvas {
                 painter.drawImage(QPoint(rect.left(), top), band);
             }
         }
+    }
+
+    // Keys come here, the canvas holding the window's focus; Escape is the poll's, and keys the
+    // chart has no use for go on to the window.
+    void keyPressEvent(QKeyEvent* event) override {
+        const Key key = keyOf(event->key());
+        if (key == Key::Other) {
+            event->ignore();
+            return;
+        }
+        const Qt::KeyboardModifiers held = event->modifiers();
+        queue_(input_.key({key, held.testFlag(Qt::ControlModifier),
+                           held.testFlag(Qt::ShiftModifier), held.testFlag(Qt::AltModifier)}));
     }
 
     void mouseMoveEvent(QMouseEvent* event) override { queue_(input_.move(pixelAt(event))); }
@@ -256,6 +312,7 @@ bool QtToolkit::openWindow(int window, std::string_view title, int clientWidth, 
             argc = 3;
         }
         app_ = std::make_unique<QApplication>(argc, argv);
+        installChartAccessibility();
         // Wayland compositors match the window to its desktop entry by this name.
         QGuiApplication::setDesktopFileName(QStringLiteral(GLYPHGRID_APP_ID));
         // display.probe closes here, now that Qt holds its own connection.
@@ -301,7 +358,12 @@ bool QtToolkit::createCanvas(int canvas, int window, int x, int y, int width, in
     setPointerCanvas(canvas);
     canvas_ = new CanvasWidget(canvas, window_.get(), QRect(x, y, width, height), pointer_,
                                [this](const ToolkitEvent& event) { queue(event); });
+    canvas_->activate = [this, canvas](std::uint8_t cell) {
+        queue(canvasEvent(canvas, kLeftClick, cellCentre(cell)));
+    };
     canvas_->show();
+    // Not by click or tab, as a canvas should not, but the window's keys are the chart's.
+    canvas_->setFocus(Qt::OtherFocusReason);
     window_->forwardPointer(
         [canvas = canvas_](QMouseEvent* event) { canvas->strayPointerEvent(event); });
     return true;
@@ -361,6 +423,25 @@ void QtToolkit::showMenu(int menu, int window) {
     const ScreenPoint corner = menuOrigin({cursor.x(), cursor.y()});
     if (const QAction* chosen = menu_->exec(QPoint(corner.x, corner.y))) {
         queue(menuChoice(chosen->data().toInt()));
+    }
+}
+
+void QtToolkit::showMenuAt(int menu, int window, int canvas, PointerPos at) {
+    if (menu_ == nullptr || menu != menuId_ || canvas_ == nullptr || canvas != pointerCanvas()) {
+        return;
+    }
+    if (window_ != nullptr && window == windowId_) {
+        window_->raise();
+        window_->activateWindow();
+    }
+    if (const QAction* chosen = menu_->exec(canvas_->mapToGlobal(QPoint(at.x, at.y)))) {
+        queue(menuChoice(chosen->data().toInt()));
+    }
+}
+
+void QtToolkit::setOutlinedCell(int canvas, CodePage page, std::uint8_t cell) {
+    if (canvas_ != nullptr && canvas == pointerCanvas()) {
+        canvas_->setOutlinedCell(*canvas_, page, cell);
     }
 }
 

@@ -43,6 +43,9 @@ class QtToolkit final : public QueuedToolkit {
     void appendMenuSeparator(int menu) override;
     void setMenuCheck(int menu, int id, bool checked) override;
     void showMenu(int menu, int window) override;
+    void showMenuAt(int menu, int window, int canvas, PointerPos at) override;
+    // Exposes the canvas to screen readers over AT-SPI as a table of the page's 256 cells.
+    void setOutlinedCell(int canvas, CodePage page, std::uint8_t cell) override;
 
     void messageBox(std::string_view title, std::string_view text) override;
     void setClipboardText(std::u16string_view text) override;

@@ -100,6 +100,18 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
     }
     void forget() { hwnd_ = nullptr; }
 
+    // A point of the image in screen pixels.
+    POINT screenPoint(PointerPos at) const {
+        POINT point{at.x * scale_, at.y * scale_};
+        ::ClientToScreen(hwnd_, &point);
+        return point;
+    }
+
+    void setOutlinedCell(CodePage page, std::uint8_t cell) {
+        page_ = page;
+        cell_ = cell;
+    }
+
     RgbImage* beginPass() override { return &image_; }
     // Shown now through a DC of our own, not at the next WM_PAINT: only the rectangles the
     // pass changed, and nothing when it changed nothing.
@@ -276,6 +288,8 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
     HWND hwnd_ = nullptr;
     CanvasInput input_;
     LPARAM lastMove_ = 0;
+    CodePage page_ = kDefaultCodePage;
+    std::uint8_t cell_ = 0;
 };
 
 Win32Toolkit::Win32Toolkit() = default;
@@ -406,18 +420,35 @@ void Win32Toolkit::showMenu(int menu, int window) {
     if (menu_ == nullptr || menu != menuId_) {
         return;
     }
+    POINT cursor{};
+    ::GetCursorPos(&cursor);
+    const ScreenPoint corner = menuOrigin({cursor.x, cursor.y});
+    trackMenu(window, {corner.x, corner.y});
+}
+
+void Win32Toolkit::showMenuAt(int menu, int window, int canvas, PointerPos at) {
+    if (menu_ == nullptr || menu != menuId_ || canvas_ == nullptr || canvas != pointerCanvas()) {
+        return;
+    }
+    trackMenu(window, canvas_->screenPoint(at));
+}
+
+void Win32Toolkit::trackMenu(int window, POINT at) {
     HWND owner = window_ != nullptr && window == windowId_ ? window_ : nullptr;
     if (owner != nullptr) {
         ::SetForegroundWindow(owner);
     }
-    POINT cursor{};
-    ::GetCursorPos(&cursor);
-    const ScreenPoint corner = menuOrigin({cursor.x, cursor.y});
     const UINT command = static_cast<UINT>(
         ::TrackPopupMenu(menu_, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
-                         corner.x, corner.y, 0, owner != nullptr ? owner : window_, nullptr));
+                         at.x, at.y, 0, owner != nullptr ? owner : window_, nullptr));
     if (command != 0) {
         queue(menuChoice(static_cast<std::int32_t>(command - 1)));
+    }
+}
+
+void Win32Toolkit::setOutlinedCell(int canvas, CodePage page, std::uint8_t cell) {
+    if (canvas_ != nullptr && canvas == pointerCanvas()) {
+        canvas_->setOutlinedCell(page, cell);
     }
 }
 

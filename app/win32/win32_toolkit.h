@@ -39,6 +39,8 @@ class Win32Toolkit final : public QueuedToolkit {
     void appendMenuSeparator(int menu) override;
     void setMenuCheck(int menu, int id, bool checked) override;
     void showMenu(int menu, int window) override;
+    void showMenuAt(int menu, int window, int canvas, PointerPos at) override;
+    void setOutlinedCell(int canvas, CodePage page, std::uint8_t cell) override;
 
     void messageBox(std::string_view title, std::string_view text) override;
     void setClipboardText(std::u16string_view text) override;
@@ -55,6 +57,8 @@ class Win32Toolkit final : public QueuedToolkit {
     std::int32_t handleSystemMessage() override;
 
   private:
+    // Opens the menu at a point in screen pixels.
+    void trackMenu(int window, POINT at);
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     bool fail(std::string cause);
 

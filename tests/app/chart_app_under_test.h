@@ -13,6 +13,7 @@ class ChartAppUnderTest : public ChartApp {
     using ChartApp::hexnum;
     using ChartApp::lastEvent;
     using ChartApp::margin;
+    using ChartApp::outlinedCell;
     using ChartApp::page;
 };
 

@@ -15,7 +15,7 @@ namespace glyphgrid::testing {
 struct ScriptedEvent : ToolkitEvent {
     explicit ScriptedEvent(std::int32_t code, std::int32_t menuId = 0, std::int32_t control = 0,
                            std::int32_t type = 0, PointerPos pointer = {})
-        : ToolkitEvent{code, menuId, control, type, pointer} {}
+        : ToolkitEvent{code, menuId, control, type, pointer, {}} {}
     // Not an event: the wait that reaches it ends the session under the program, as a binding
     // does from inside a system message, and returns that message's number, 0.
     bool endsSession = false;
@@ -33,6 +33,11 @@ inline ScriptedEvent closeEvent() {
 inline ScriptedEvent sessionEnd() {
     ScriptedEvent event(0);
     event.endsSession = true;
+    return event;
+}
+inline ScriptedEvent keyEvent(Key key, bool ctrl = false, bool shift = false, bool alt = false) {
+    ScriptedEvent event(kControlEvent, 0, 0, kKeyPress);
+    event.key = {key, ctrl, shift, alt};
     return event;
 }
 
@@ -58,6 +63,8 @@ class ScriptedToolkit final : public QueuedToolkit {
     std::deque<ScriptedEvent> script;  // after the last one, waits hand out the close event
     std::vector<std::string> log;
     std::function<void()> afterSessionEnd;  // called after each session end's handler
+    // Every setOutlinedCell() as "page cell", apart from the log.
+    std::vector<std::string> outlined;
 
     bool openWindow(int window, std::string_view title, int w, int h) override {
         add("openWindow " + std::to_string(window) + " '" + std::string(title) + "' " + size(w, h));
@@ -89,6 +96,14 @@ class ScriptedToolkit final : public QueuedToolkit {
     }
     void showMenu(int menu, int window) override {
         add("showMenu " + std::to_string(menu) + " " + std::to_string(window));
+    }
+    void showMenuAt(int menu, int window, int canvas, PointerPos at) override {
+        add("showMenuAt " + std::to_string(menu) + " " + std::to_string(window) + " " +
+            std::to_string(canvas) + " " + std::to_string(at.x) + "," + std::to_string(at.y));
+    }
+    void setOutlinedCell(int canvas, CodePage page, std::uint8_t cell) override {
+        outlined.push_back((canvas != 0 ? "canvas " + std::to_string(canvas) + " " : "") +
+                           std::to_string(static_cast<int>(page)) + " " + std::to_string(cell));
     }
     // Each wait delivers the next scripted event through the shared queue.
     std::int32_t waitEvent() override {
@@ -129,6 +144,9 @@ class ScriptedToolkit final : public QueuedToolkit {
     KeyState& escapeKey() override { return escape; }
     ScriptedKeys escape;
 
+    // The image as the last pass left it.
+    const RgbImage& image() const { return canvas_.image(); }
+
   protected:
     // Reached only by a session end's wait: every other wait queues first.
     std::int32_t handleSystemMessage() override { return 0; }
@@ -143,6 +161,7 @@ class ScriptedToolkit final : public QueuedToolkit {
         void setTitle(std::string_view title) override {
             owner_.add("title " + std::string(title));
         }
+        const RgbImage& image() const { return image_; }
 
       private:
         ScriptedToolkit& owner_;

@@ -1,0 +1,24 @@
+// What a screen reader says of a chart cell, on every platform alike.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "glyphs/glyph_tables.h"
+
+namespace glyphgrid {
+
+// A cell's short name, as a row of them is read at once: the character it shows and its code
+// in hex, "Б C1" (UTF-8); a blank cell shows no character and is named by its code alone, "20".
+std::string cellName(CodePage page, std::uint8_t code);
+
+// The character's Unicode name and the code as the title shows it:
+// "CYRILLIC CAPITAL LETTER BE, $C1/193"; "SPACE, $20/32" for a blank cell; a visible character
+// the chart leaves blank says "not drawn", a byte without a character "unassigned".
+std::string cellDescription(CodePage page, std::uint8_t code);
+
+// The page's name as it is spoken: "KOI8-R", "CP866", "Windows-1251"; empty for none of them.
+std::string_view pageName(CodePage page);
+
+}  // namespace glyphgrid

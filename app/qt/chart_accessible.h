@@ -1,0 +1,40 @@
+// The chart for screen readers on Qt: the main window as a frame named by its title, the canvas
+// as a table of 16 x 16 cells, each named by its character and code (app/cell_text.h).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "glyphs/glyph_tables.h"
+
+class QWidget;
+
+namespace glyphgrid {
+
+// What a canvas widget shows, as its accessible table reads it. The canvas derives from this;
+// a widget that does not gets Qt's own interface.
+class AccessibleChart {
+  public:
+    virtual ~AccessibleChart() = default;
+
+    CodePage page() const { return page_; }
+    std::uint8_t outlinedCell() const { return cell_; }
+    // Records the page and the outlined cell and, while a screen reader listens, tells it what
+    // changed: a new page renews every cell, a new cell takes the focus and the selection.
+    void setOutlinedCell(QWidget& canvas, CodePage page, std::uint8_t cell);
+
+    // What a cell's default action does (a click on it); nothing until set.
+    std::function<void(std::uint8_t cell)> activate;
+
+  private:
+    CodePage page_ = kDefaultCodePage;
+    std::uint8_t cell_ = 0;
+};
+
+// Installs the interfaces' factory; once per process is enough, again does no harm.
+void installChartAccessibility();
+
+// Tells a screen reader that the window's title, its accessible name, changed.
+void announceTitle(QWidget& window);
+
+}  // namespace glyphgrid
