@@ -327,6 +327,24 @@ case_clipboard_kept() {
     clipboard_is 78 || fail "the keeper for another owner took the clipboard"
 }
 
+case_keys() {
+    start_x
+    start_app
+    check_keys
+    press_escape
+    expect_saved Escape 0 0
+}
+
+# What a screen reader meets over AT-SPI, checked by a client of its own (atspi_probe.py).
+case_screen_reader() {
+    start_x
+    start_atspi
+    start_app
+    focus_window
+    timeout 120 /usr/bin/python3 "$(dirname "$0")/atspi_probe.py" "$WIN" >"$WORK/probe.log" 2>&1 ||
+        fail "$(cat "$WORK/probe.log")"
+}
+
 # On a high-density screen each image pixel covers scale x scale device pixels (at 1.5, 3 x 3
 # for every 2 x 2), and the cell under the device pixel is the one outlined and copied, up to the
 # last device row. Table: scale, what to do (move, or click), a device pixel, the title or the

@@ -402,3 +402,69 @@ check_moves() {
         fail "a move inside cell 0x61 changed the window"
     title_is '$61/97' || fail "the title is '$(title)' after the strip and back"
 }
+
+# Keys go to the window with the X focus, which nothing gives it without a window manager.
+focus_window() { x xdotool windowfocus --sync "$WIN"; }
+
+# cell_title CODE: the title the chart shows with cell CODE outlined.
+cell_title() { printf '$%02X/%d' "$1" "$1"; }
+
+# check_keys: from the start-up chart of page 1, each row's keys outline the cell (stopping at
+# the edges), pixel for pixel as the pointer would at the cell's centre; then a key goes on from
+# the cell the pointer outlined last, Enter, Space and Ctrl+C copy the outlined cell, Shift+F10
+# and the Menu key open the popup menu, whose items the keys then choose.
+check_keys() {
+    expect_chart 1 0 0
+    focus_window
+    local table=(
+        "Right:0x01" "Down Down:0x21" "End:0x2F" "Right:0x2F" "ctrl+End:0xFF" "Down:0xFF"
+        "Page_Up:0x0F" "Home:0x00" "Up:0x00" "Page_Down:0xF0" "ctrl+Home:0x00"
+    )
+    local row keys code
+    for row in "${table[@]}"; do
+        IFS=: read -r keys code <<<"$row"
+        # shellcheck disable=SC2086 # one word per key
+        x xdotool key $keys
+        expect_title "$(cell_title "$code")"
+        expect_chart 1 $((16 * (code % 16) + 8)) $((16 * (code / 16) + 8))
+    done
+
+    hover "$(cell_x 0x41)" "$(cell_y 0x41)"
+    expect_title '$41/65'
+    for row in "Return:0x42:42" "space:0x43:43" "ctrl+c:0x44:44"; do
+        IFS=: read -r keys code expected <<<"$row"
+        x xdotool key Right
+        expect_title "$(cell_title "$code")"
+        x xdotool key "$keys"
+        expect_clipboard "$expected"
+    done
+
+    x xdotool key shift+F10
+    poll 10 other_window || fail "Shift+F10 opened no menu"
+    choose_page Down Down Down
+    expect_title '$00/0'
+    expect_chart 2 0 0
+    focus_window
+    x xdotool key Menu
+    poll 10 other_window || fail "the Menu key opened no menu"
+    choose_page Down
+    expect_chart 0 0 0
+}
+
+# start_atspi: a session bus with the accessibility bus beside it, as a desktop session has;
+# Qt serves it though no screen reader has asked. Ready once the bus answers for its address.
+start_atspi() {
+    dbus-daemon --session --nofork --print-address=5 5>"$WORK/dbus.address" \
+        >"$WORK/dbus.log" 2>&1 &
+    PIDS+=($!)
+    poll 10 test -s "$WORK/dbus.address" || fail "no session bus: $(cat "$WORK/dbus.log")"
+    DBUS_SESSION_BUS_ADDRESS=$(head -n 1 "$WORK/dbus.address")
+    export DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+    /usr/libexec/at-spi-bus-launcher --launch-immediately >"$WORK/atspi.log" 2>&1 &
+    PIDS+=($!)
+    atspi_ready() {
+        x dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+            org.a11y.Bus.GetAddress >/dev/null 2>&1
+    }
+    poll 10 atspi_ready || fail "no accessibility bus: $(cat "$WORK/atspi.log")"
+}
