@@ -7,7 +7,9 @@
 #include <utility>
 
 #include "app/canvas_input.h"
+#include "app/chart_keys.h"
 #include "app/screen_placement.h"
+#include "app/win32/chart_accessible.h"
 #include "app/win32/resources.h"
 #include "chart/damage.h"
 #include "prefs/system_error.h"
@@ -50,6 +52,43 @@ std::int32_t unscale(int value, int scale) {
     return value >= 0 ? value / scale : -((-value + scale - 1) / scale);
 }
 
+Key keyOf(WPARAM virtualKey) {
+    switch (virtualKey) {
+        case VK_LEFT:
+            return Key::Left;
+        case VK_RIGHT:
+            return Key::Right;
+        case VK_UP:
+            return Key::Up;
+        case VK_DOWN:
+            return Key::Down;
+        case VK_HOME:
+            return Key::Home;
+        case VK_END:
+            return Key::End;
+        case VK_PRIOR:
+            return Key::PageUp;
+        case VK_NEXT:
+            return Key::PageDown;
+        case VK_RETURN:
+            return Key::Enter;
+        case VK_SPACE:
+            return Key::Space;
+        case 'C':
+            return Key::C;
+        case VK_F10:
+            return Key::F10;
+        case VK_APPS:
+            return Key::Menu;
+        default:
+            return Key::Other;
+    }
+}
+
+bool held(int virtualKey) {
+    return ::GetKeyState(virtualKey) < 0;
+}
+
 template <typename T>
 T* objectOf(HWND hwnd, UINT message, LPARAM lParam) {
     if (message == WM_NCCREATE) {
@@ -67,7 +106,7 @@ std::uint16_t AsyncEscapeKey::pollEscape() {
 }
 
 // The chart's image and the child window that shows it, scaled by a whole factor.
-class Win32Toolkit::CanvasWindow final : public Canvas {
+class Win32Toolkit::CanvasWindow final : public Canvas, public AccessibleCanvas {
   public:
     CanvasWindow(Win32Toolkit& toolkit, int id, int width, int height, int scale)
         : toolkit_(toolkit),
@@ -88,6 +127,7 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
         if (hwnd_ != nullptr) {
             ::DestroyWindow(hwnd_);
         }
+        dropAccessible();
     }
     CanvasWindow(const CanvasWindow&) = delete;
     CanvasWindow& operator=(const CanvasWindow&) = delete;
@@ -107,10 +147,36 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
         return point;
     }
 
+    // Screen readers hear of a new page (the table's name) and of each new outlined cell.
     void setOutlinedCell(CodePage page, std::uint8_t cell) {
+        const bool newPage = page != page_;
+        const bool newCell = newPage || cell != cell_;
         page_ = page;
         cell_ = cell;
+        if (newPage) {
+            ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
+        }
+        if (newCell) {
+            if (::GetFocus() == hwnd_) {
+                ::NotifyWinEvent(EVENT_OBJECT_FOCUS, hwnd_, OBJID_CLIENT, childOf(cell));
+            }
+            ::NotifyWinEvent(EVENT_OBJECT_SELECTION, hwnd_, OBJID_CLIENT, childOf(cell));
+        }
     }
+
+    HWND canvasWindow() const override { return hwnd_; }
+    CodePage page() const override { return page_; }
+    std::uint8_t outlinedCell() const override { return cell_; }
+    RECT cellOnScreen(std::uint8_t cell) const override {
+        const POINT corner = screenPoint({kCellSize * (cell % 16), kCellSize * (cell / 16)});
+        return {corner.x, corner.y, corner.x + kCellSize * scale_, corner.y + kCellSize * scale_};
+    }
+    std::optional<std::uint8_t> cellAtScreen(POINT point) const override {
+        ::ScreenToClient(hwnd_, &point);
+        return ChartRenderer::cellAt(unscale(point.x, scale_), unscale(point.y, scale_));
+    }
+    // A click on the cell, as the user would make it.
+    void activate(std::uint8_t cell) override { toolkit_.queue(input_.clickAt(cellCentre(cell))); }
 
     RgbImage* beginPass() override { return &image_; }
     // Shown now through a DC of our own, not at the next WM_PAINT: only the rectangles the
@@ -147,6 +213,8 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
             ::GetWindowTextW(window, shown.data(), static_cast<int>(shown.size()))));
         if (shown != text) {
             ::SetWindowTextW(window, text.c_str());
+            // The system does not say so itself, and a screen reader reads the title.
+            ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_WINDOW, CHILDID_SELF);
         }
     }
 
@@ -189,13 +257,44 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
             case WM_CAPTURECHANGED:
                 input_.loseCapture();
                 return 0;
+            case WM_KEYDOWN:
+            case WM_SYSKEYDOWN:
+                if (const Key key = keyOf(wParam); key != Key::Other) {
+                    const bool shift = held(VK_SHIFT);
+                    toolkit_.queue(input_.key({key, held(VK_CONTROL), shift, held(VK_MENU)}));
+                    // Shift+F10 is the chart's menu: the system must not open its own as well.
+                    if (message == WM_KEYDOWN || (key == Key::F10 && shift)) {
+                        return 0;
+                    }
+                }
+                break;
+            case WM_CONTEXTMENU:
+                return 0;  // the keys that ask for it arrive as key presses
+            case WM_GETOBJECT:
+                if (static_cast<DWORD>(lParam) == static_cast<DWORD>(OBJID_CLIENT)) {
+                    if (accessible_ == nullptr) {
+                        accessible_ = new ChartAccessible(*this);
+                    }
+                    return accessible_->answer(wParam);
+                }
+                break;
             case WM_NCDESTROY:
                 ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+                dropAccessible();
                 break;
             default:
                 break;
         }
         return ::DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+
+    // Clients that still hold the object find it disconnected.
+    void dropAccessible() {
+        if (accessible_ != nullptr) {
+            accessible_->disconnect();
+            accessible_->Release();
+            accessible_ = nullptr;
+        }
     }
 
     void move(HWND hwnd, LPARAM lParam) {
@@ -290,6 +389,7 @@ class Win32Toolkit::CanvasWindow final : public Canvas {
     LPARAM lastMove_ = 0;
     CodePage page_ = kDefaultCodePage;
     std::uint8_t cell_ = 0;
+    ChartAccessible* accessible_ = nullptr;  // made when a client first asks
 };
 
 Win32Toolkit::Win32Toolkit() = default;
@@ -378,6 +478,9 @@ bool Win32Toolkit::createCanvas(int canvas, int window, int x, int y, int width,
     }
     canvas_ = std::move(created);
     setPointerCanvas(canvas);
+    if (::GetFocus() == window_) {
+        ::SetFocus(canvas_->canvasWindow());
+    }
     return true;
 }
 
@@ -578,6 +681,11 @@ LRESULT CALLBACK Win32Toolkit::windowProc(HWND hwnd, UINT message, WPARAM wParam
             toolkit->endSession();
             toolkit->requestClose();
         }
+        return 0;
+    }
+    if (toolkit != nullptr && message == WM_SETFOCUS && toolkit->canvas_ != nullptr) {
+        // The chart takes the window's keys, though a click or Tab never gives it the focus.
+        ::SetFocus(toolkit->canvas_->canvasWindow());
         return 0;
     }
     if (message == WM_NCDESTROY) {

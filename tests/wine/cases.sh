@@ -33,6 +33,39 @@ case_moves() {
     check_moves
 }
 
+case_keys() {
+    start_wine
+    start_app
+    check_keys
+    press_escape
+    expect_saved Escape 0 0
+}
+
+# What a screen reader meets over MSAA: the events a hook in another process sees as keys move
+# the outline, then the canvas's object as a client reads it, and its default action.
+case_screen_reader() {
+    start_wine
+    start_app
+    focus_window
+    "$MSAA_PROBE" events 60 >"$WORK/events.txt" 2>&1 &
+    PIDS+=($!)
+    # A console program's lines end in CR LF.
+    seen_line() { { tr -d '\r' <"$WORK/events.txt"; } 2>/dev/null | grep -qxF "$1"; }
+    poll 30 seen_line ready || fail "the event hook: $(cat "$WORK/events.txt")"
+    local row keys seen
+    for row in "Right:focus GlyphgridCanvas -4 2" "Down:focus GlyphgridCanvas -4 18" \
+        "End:name GlyphgridWindow 0 0"; do
+        IFS=: read -r keys seen <<<"$row"
+        x xdotool key "$keys"
+        poll 10 seen_line "$seen" ||
+            fail "after $keys no '$seen' among: $(cat "$WORK/events.txt")"
+    done
+    expect_title '$1F/31'
+    "$MSAA_PROBE" tree 31 >"$WORK/probe.txt" 2>&1 || fail "$(cat "$WORK/probe.txt")"
+    "$MSAA_PROBE" copy 65 >"$WORK/probe.txt" 2>&1 || fail "$(cat "$WORK/probe.txt")"
+    expect_clipboard 41
+}
+
 # Every page, pixel for pixel as the snapshot tool paints it, at 96 dpi and at 192 dpi.
 case_pages() {
     start_wine

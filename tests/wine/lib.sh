@@ -23,6 +23,8 @@ GLYPHGRID=$(launcher glyphgrid "$GLYPHGRID_EXE")
 SNAPSHOT=$(launcher snapshot "$SNAPSHOT_EXE")
 # shellcheck disable=SC2034  # read by the cases
 BOX_TEXT=$(launcher box_text "${BOX_TEXT_EXE:-unset}")
+# shellcheck disable=SC2034 # for the screen-reader case
+MSAA_PROBE=$(launcher msaa_probe "${MSAA_PROBE_EXE:-unset}")
 
 # russian_locale: Wine and the programs started after this run in Russian, in UTF-8, from a
 # locale built into the case's own folder, so that no system locale need be generated.
