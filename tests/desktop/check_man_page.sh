@@ -28,6 +28,11 @@ tags=$(section 'MOUSE AND KEYS' | sed -n 's/^       \([^ ].*\)$/\1/p')
 [ "$tags" = "Pointer
 Left button
 Right button
+Arrow keys
+Home, End
+Page Up, Page Down
+Enter, Space, Ctrl+C
+Menu, Shift+F10
 Escape key
 Close box, Alt+F4" ] || fail "the keys' names are not each on a line of their own: $tags"
 # Both statuses: 1 also for a save that failed.
