@@ -187,6 +187,32 @@ TEST_F(ToolkitConformance, CapturedMovesReportPositionsOutsideTheCanvas) {
 
 // Only a canvas event carries a position; the wait takes a system message only when nothing
 // is queued, and its code is none of the toolkit's.
+// Each key the chart knows comes as one key press of the canvas, with its modifiers; Escape,
+// which is polled, and keys the chart has no use for come as nothing.
+TEST_F(ToolkitConformance, KeysComeAsKeyPressesOfTheCanvas) {
+    const KeyPress known[] = {
+        {Key::Right, false, false, false}, {Key::Up, false, false, false},
+        {Key::Home, true, false, false},   {Key::PageDown, false, false, false},
+        {Key::Enter, false, false, false}, {Key::Space, false, false, false},
+        {Key::C, true, false, false},      {Key::F10, false, true, false},
+        {Key::Menu, false, false, false},  {Key::Left, false, false, true},
+    };
+    for (const KeyPress& press : known) {
+        SCOPED_TRACE(static_cast<int>(press.key));
+        driver.key(press);
+        std::vector<KeyPress> seen;
+        while (toolkit().queuedEvents() > 0) {
+            if (toolkit().waitEvent() == kControlEvent && toolkit().eventControl() == 0 &&
+                toolkit().eventType() == kKeyPress) {
+                seen.push_back(toolkit().eventKey());
+            }
+        }
+        EXPECT_EQ(seen, std::vector<KeyPress>{press});
+    }
+    driver.key({Key::Other, false, false, false});
+    EXPECT_EQ(toolkit().queuedEvents(), 0u);
+}
+
 TEST_F(ToolkitConformance, WaitHandsOutOldestFirstThenSystemMessages) {
     driver.move({7, 8});
     driver.askToClose();

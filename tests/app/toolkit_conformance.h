@@ -42,6 +42,9 @@ class BindingDriver {
     virtual void release(Button button, PointerPos at) = 0;
     virtual void doubleClick(PointerPos at) = 0;
 
+    // A key pressed and released while the window is active, with these modifiers held.
+    virtual void key(KeyPress press) = 0;
+
     // Asks to close the window in each way the system has; returns how many asks that was.
     virtual int askToClose() = 0;
     // Puts a system message in the thread's queue, for the wait to handle.

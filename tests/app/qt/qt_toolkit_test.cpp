@@ -387,6 +387,27 @@ class QtDriver final : public testing::BindingDriver {
         QTest::mouseDClick(window_, Qt::LeftButton, {}, point(at));
     }
 
+    void key(KeyPress press) override {
+        static const std::pair<Key, Qt::Key> keys[] = {
+            {Key::Left, Qt::Key_Left},     {Key::Right, Qt::Key_Right},
+            {Key::Up, Qt::Key_Up},         {Key::Down, Qt::Key_Down},
+            {Key::Home, Qt::Key_Home},     {Key::End, Qt::Key_End},
+            {Key::PageUp, Qt::Key_PageUp}, {Key::PageDown, Qt::Key_PageDown},
+            {Key::Enter, Qt::Key_Return},  {Key::Space, Qt::Key_Space},
+            {Key::C, Qt::Key_C},           {Key::F10, Qt::Key_F10},
+            {Key::Menu, Qt::Key_Menu},     {Key::Other, Qt::Key_Escape},
+        };
+        Qt::KeyboardModifiers held;
+        held.setFlag(Qt::ControlModifier, press.ctrl);
+        held.setFlag(Qt::ShiftModifier, press.shift);
+        held.setFlag(Qt::AltModifier, press.alt);
+        for (const auto& [key, qtKey] : keys) {
+            if (key == press.key) {
+                QTest::keyClick(window_, qtKey, held);
+            }
+        }
+    }
+
     int askToClose() override {
         window_->close();  // the route of the close box
         return 1;

@@ -384,6 +384,39 @@ class Win32Driver final : public testing::BindingDriver {
         }
     }
 
+    // The key messages the system sends the window with the keyboard focus, the canvas, with
+    // the modifiers down in the thread's key state; Alt and F10 make them system keys.
+    void key(KeyPress press) override {
+        static const std::pair<Key, WPARAM> keys[] = {
+            {Key::Left, VK_LEFT},    {Key::Right, VK_RIGHT},
+            {Key::Up, VK_UP},        {Key::Down, VK_DOWN},
+            {Key::Home, VK_HOME},    {Key::End, VK_END},
+            {Key::PageUp, VK_PRIOR}, {Key::PageDown, VK_NEXT},
+            {Key::Enter, VK_RETURN}, {Key::Space, VK_SPACE},
+            {Key::C, 'C'},           {Key::F10, VK_F10},
+            {Key::Menu, VK_APPS},    {Key::Other, VK_ESCAPE},
+        };
+        BYTE before[256];
+        ::GetKeyboardState(before);
+        BYTE held[256];
+        std::copy(std::begin(before), std::end(before), std::begin(held));
+        held[VK_CONTROL] = press.ctrl ? 0x80 : 0;
+        held[VK_SHIFT] = press.shift ? 0x80 : 0;
+        held[VK_MENU] = press.alt ? 0x80 : 0;
+        ::SetKeyboardState(held);
+        const bool system = press.alt || press.key == Key::F10;
+        for (const auto& [key, virtualKey] : keys) {
+            if (key == press.key) {
+                const LPARAM context = press.alt ? LPARAM{1} << 29 : 0;
+                ::SendMessageW(open_->canvas, system ? WM_SYSKEYDOWN : WM_KEYDOWN, virtualKey,
+                               context | 1);
+                ::SendMessageW(open_->canvas, system ? WM_SYSKEYUP : WM_KEYUP, virtualKey,
+                               context | 1 | (LPARAM{3} << 30));
+            }
+        }
+        ::SetKeyboardState(before);
+    }
+
     // The close box and the window menu's Close, Alt+F4 among them.
     int askToClose() override {
         ::SendMessageW(open_->window, WM_CLOSE, 0, 0);
