@@ -10,6 +10,7 @@
 #include "app/chart_keys.h"
 #include "app/screen_placement.h"
 #include "app/win32/chart_accessible.h"
+#include "app/win32/dpi.h"
 #include "app/win32/resources.h"
 #include "chart/damage.h"
 #include "prefs/system_error.h"
@@ -22,7 +23,6 @@ constexpr wchar_t kWindowClass[] = L"GlyphgridWindow";
 constexpr wchar_t kCanvasClass[] = L"GlyphgridCanvas";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr DWORD kWindowExStyle = 0;
-constexpr int kBaseDpi = 96;
 
 std::wstring wide(std::string_view utf8) {
     if (utf8.empty()) {
@@ -133,10 +133,20 @@ class Win32Toolkit::CanvasWindow final : public Canvas, public AccessibleCanvas 
     CanvasWindow& operator=(const CanvasWindow&) = delete;
 
     bool create(HWND parent, int x, int y) {
+        x_ = x;
+        y_ = y;
         hwnd_ = ::CreateWindowExW(0, kCanvasClass, L"", WS_CHILD | WS_VISIBLE, x * scale_,
                                   y * scale_, image_.width() * scale_, image_.height() * scale_,
                                   parent, nullptr, ::GetModuleHandleW(nullptr), this);
         return hwnd_ != nullptr;
+    }
+    // From now on the image is shown, and pointer positions mapped back, at this scale; all of
+    // it is shown anew at the next paint.
+    void rescale(int scale) {
+        scale_ = scale;
+        ::SetWindowPos(hwnd_, nullptr, x_ * scale, y_ * scale, image_.width() * scale,
+                       image_.height() * scale, SWP_NOZORDER | SWP_NOACTIVATE);
+        ::InvalidateRect(hwnd_, nullptr, FALSE);
     }
     void forget() { hwnd_ = nullptr; }
 
@@ -380,6 +390,8 @@ class Win32Toolkit::CanvasWindow final : public Canvas, public AccessibleCanvas 
 
     Win32Toolkit& toolkit_;
     int scale_;
+    int x_ = 0;  // the place in the window, in chart pixels
+    int y_ = 0;
     RgbImage image_;
     Damage damage_{image_};  // what the screen was sent, to find what a pass changed
     std::vector<std::uint8_t> bgr_;
@@ -440,31 +452,63 @@ bool Win32Toolkit::openWindow(int window, std::string_view title, int clientWidt
         }
     }
 
-    // The largest whole scale the screen's dpi allows, so pixels stay square blocks.
-    if (HDC screen = ::GetDC(nullptr)) {
-        scale_ = std::max(1, ::GetDeviceCaps(screen, LOGPIXELSX) / kBaseDpi);
-        ::ReleaseDC(nullptr, screen);
-    }
-    RECT frame{0, 0, clientWidth * scale_, clientHeight * scale_};
-    if (!::AdjustWindowRectEx(&frame, kWindowStyle, FALSE, kWindowExStyle)) {
-        return fail("cannot size the window frame (" + lastErrorText() + ")");
-    }
-    const int outerWidth = frame.right - frame.left;
-    const int outerHeight = frame.bottom - frame.top;
-    // On the whole primary screen, not its work area.
-    const ScreenPoint origin =
-        centredOrigin({0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)},
-                      outerWidth, outerHeight);
-    window_ =
-        ::CreateWindowExW(kWindowExStyle, kWindowClass, wide(title).c_str(), kWindowStyle, origin.x,
-                          origin.y, outerWidth, outerHeight, nullptr, nullptr, instance, this);
+    // Made without a size at the primary screen's corner, so that it has that screen's dpi,
+    // then sized for it and centred.
+    window_ = ::CreateWindowExW(kWindowExStyle, kWindowClass, wide(title).c_str(), kWindowStyle, 0,
+                                0, 0, 0, nullptr, nullptr, instance, this);
     if (window_ == nullptr) {
         return fail("cannot create the window (" + lastErrorText() + ")");
+    }
+    clientWidth_ = clientWidth;
+    clientHeight_ = clientHeight;
+    if (!place(windowDpi(window_), nullptr)) {
+        const std::string cause = lastErrorText();
+        ::DestroyWindow(window_);
+        window_ = nullptr;
+        return fail("cannot size the window frame (" + cause + ")");
     }
     windowId_ = window;
     ::ShowWindow(window_, SW_SHOWNORMAL);
     ::SetForegroundWindow(window_);
     ::UpdateWindow(window_);
+    return true;
+}
+
+bool Win32Toolkit::place(int dpi, const RECT* around) {
+    const int scale = chartScale(dpi);
+    const int width = clientWidth_ * scale;
+    const int height = clientHeight_ * scale;
+    RECT frame{0, 0, width, height};
+    if (!adjustWindowRectForDpi(frame, kWindowStyle, kWindowExStyle, dpi)) {
+        return false;
+    }
+    scale_ = scale;
+    if (canvas_ != nullptr) {
+        canvas_->rescale(scale);
+    }
+    const auto moveTo = [&](int outerWidth, int outerHeight) {
+        ScreenPoint origin;
+        if (around != nullptr) {
+            // Where the system would put the window, so that it stays on the monitor it went to.
+            origin = {(around->left + around->right - outerWidth) / 2,
+                      (around->top + around->bottom - outerHeight) / 2};
+        } else {
+            // On the whole primary screen, not its work area.
+            origin = centredOrigin(
+                {0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN)},
+                outerWidth, outerHeight);
+        }
+        ::SetWindowPos(window_, nullptr, origin.x, origin.y, outerWidth, outerHeight,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    moveTo(frame.right - frame.left, frame.bottom - frame.top);
+    // A frame drawn at another dpi than the one measured (a system that cannot measure at
+    // dpi): its difference is made up once, so that the client area is exact.
+    RECT client;
+    if (::GetClientRect(window_, &client) && (client.right != width || client.bottom != height)) {
+        moveTo(frame.right - frame.left + width - client.right,
+               frame.bottom - frame.top + height - client.bottom);
+    }
     return true;
 }
 
@@ -686,6 +730,11 @@ LRESULT CALLBACK Win32Toolkit::windowProc(HWND hwnd, UINT message, WPARAM wParam
     if (toolkit != nullptr && message == WM_SETFOCUS && toolkit->canvas_ != nullptr) {
         // The chart takes the window's keys, though a click or Tab never gives it the focus.
         ::SetFocus(toolkit->canvas_->canvasWindow());
+        return 0;
+    }
+    if (toolkit != nullptr && message == WM_DPICHANGED && hwnd == toolkit->window_) {
+        // Moved to a monitor of another dpi, or the dpi changed: the chart takes its scale.
+        toolkit->place(HIWORD(wParam), reinterpret_cast<const RECT*>(lParam));
         return 0;
     }
     if (message == WM_NCDESTROY) {

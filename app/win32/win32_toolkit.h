@@ -1,7 +1,8 @@
 // The toolkit on the Windows API (USER32 and GDI32). It holds one window, one canvas and one
 // popup menu, each with the number it was created with; calls naming any other number fail or
-// do nothing. On a screen above 96 dpi the chart is shown at the largest whole scale the dpi
-// allows, and pointer positions are mapped back to chart pixels.
+// do nothing. The chart is shown at the whole scale nearest to the window's dpi / 96 (at least
+// 1), taken anew when the window moves to a monitor of another dpi, and pointer positions are
+// mapped back to chart pixels.
 #pragma once
 
 #include <windows.h>
@@ -61,12 +62,18 @@ class Win32Toolkit final : public QueuedToolkit {
     void trackMenu(int window, POINT at);
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     bool fail(std::string cause);
+    // Sizes the window for the chart at dpi and centres it on around, or by the opening rule on
+    // the primary screen when around is nullptr. False, with the system's error set, when the
+    // frame cannot be measured; the window then stays as it was.
+    bool place(int dpi, const RECT* around);
 
     AsyncEscapeKey escape_;
     std::string openFailure_;
     int windowId_ = 0;
     int menuId_ = 0;
     int scale_ = 1;
+    int clientWidth_ = 0;  // in chart pixels
+    int clientHeight_ = 0;
     HWND window_ = nullptr;
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;

@@ -86,6 +86,42 @@ case_pages() {
     done
 }
 
+# At 96, 120, 144 and 192 dpi the chart takes the nearest whole scale (125 % stays at 1, 150 %
+# takes 2): a client area of exactly that many times 264 x 256, centred at that size, every
+# chart pixel a crisp block, and the pointer mapped back on both sides of a cell's corner.
+case_scales() {
+    start_wine
+    local dpi
+    for dpi in 96 120 144 192; do
+        set_dpi "$dpi"
+        start_app
+        # shellcheck disable=SC2034  # the eval sets all of them; only some are read
+        local WIDTH HEIGHT X Y SCREEN WINDOW
+        eval "$(x xdotool getwindowgeometry --shell "$WIN")"
+        [ "$WIDTH x $HEIGHT" = "$((264 * SCALE)) x $((256 * SCALE))" ] ||
+            fail "at $dpi dpi the client area is $WIDTH x $HEIGHT"
+        # As in the title case: the left edge exact, the top below by half the caption.
+        local below=$((Y - (768 - 256 * SCALE) / 2))
+        if [ "$WM" = none ] &&
+            { [ "$X" != $(((1024 - 264 * SCALE) / 2)) ] || [ "$below" -le 0 ] ||
+                [ "$below" -gt $((44 * SCALE)) ]; }; then
+            fail "at $dpi dpi the window is not centred: its client area starts at $X,$Y"
+        fi
+        expect_chart 1 0 0
+        hover "$(cell_x 0x41)" "$(cell_y 0x41)"
+        expect_title '$41/65'
+        # The last screen pixel of chart pixel (47, 79), in cell 0x42, then the first one of
+        # (48, 80), in cell 0x53.
+        x xdotool mousemove --window "$WIN" $((48 * SCALE - 1)) $((80 * SCALE - 1))
+        expect_title '$42/66'
+        expect_chart 1 47 79
+        x xdotool mousemove --window "$WIN" $((48 * SCALE)) $((80 * SCALE))
+        expect_title '$53/83'
+        expect_chart 1 48 80
+        press_escape
+    done
+}
+
 case_clipboard() {
     start_wine
     start_app

@@ -66,5 +66,6 @@ start_wine() {
 set_dpi() {
     x "$(wine_bin wine)" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD \
         /d "$1" /f >/dev/null 2>&1 || fail "could not set the dpi to $1"
-    SCALE=$(($1 / 96))
+    # The chart's scale there: the nearest whole one.
+    SCALE=$((($1 + 48) / 96))
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # manifest.sh EXE VERSION: the manifest built into the program names its version as four parts
-# of VERSION, runs it as the user who starts it, declares Windows 7 to 11 and keeps dpiAware.
+# of VERSION, runs it as the user who starts it, declares Windows 7 to 11 and asks for
+# per-monitor dpi, with the system's dpi where that is not offered.
 set -euo pipefail
 exe=$1 version=$2
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -17,6 +18,7 @@ for pattern in \
     '<supportedOS Id="{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}"/>' \
     '<supportedOS Id="{1f676c76-80e1-4239-95bb-83d0f6d0da78}"/>' \
     '<supportedOS Id="{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"/>' \
-    '>true</dpiAware>'; do
+    '>true</dpiAware>' \
+    '>PerMonitorV2, System</dpiAwareness>'; do
     grep -qF "$pattern" <<<"$manifest" || fail "the manifest lacks $pattern: $manifest"
 done

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/win32/win32_toolkit.h"
@@ -124,6 +125,72 @@ TEST(Win32ToolkitTest, EndPassShowsTheImageAsItIs) {
     EXPECT_EQ(::GetPixel(dc, 100, 0), RGB(0, 0, 255)) << "unchanged, still shown";
     ::ReleaseDC(open.canvas, dc);
     EXPECT_EQ(open.toolkit.canvas(1).beginPass(), nullptr) << "no canvas 1";
+}
+
+// A move to a monitor of another dpi gives the chart that dpi's nearest whole scale, centred
+// where the system suggests: the client area, the pixels and the pointer's mapping all follow.
+TEST(Win32ToolkitTest, DpiChangeRescalesTheChart) {
+    Open& open = shared();
+    ASSERT_TRUE(open.opened) << open.toolkit.openFailure();
+    RECT before;
+    ::GetWindowRect(open.window, &before);
+    const struct {
+        int dpi;
+        int scale;
+    } cases[] = {{144, 2}, {120, 1}, {192, 2}, {168, 2}, {96, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        RECT suggested{100, 60, 700, 560};
+        ::SendMessageW(open.window, WM_DPICHANGED, MAKEWPARAM(c.dpi, c.dpi),
+                       reinterpret_cast<LPARAM>(&suggested));
+        RECT client;
+        ::GetClientRect(open.window, &client);
+        EXPECT_EQ(client.right, 264 * c.scale);
+        EXPECT_EQ(client.bottom, 256 * c.scale);
+        ::GetClientRect(open.canvas, &client);
+        EXPECT_EQ(client.right, 264 * c.scale);
+        EXPECT_EQ(client.bottom, 256 * c.scale);
+        RECT outer;
+        ::GetWindowRect(open.window, &outer);
+        EXPECT_EQ(outer.left, (100 + 700 - (outer.right - outer.left)) / 2);
+        EXPECT_EQ(outer.top, (60 + 560 - (outer.bottom - outer.top)) / 2);
+
+        // Chart pixel (47, 79) red: a block of scale x scale device pixels, and no more.
+        Canvas& canvas = open.toolkit.canvas(0);
+        {
+            DrawingPass pass(*canvas.beginPass());
+            pass.rect(0, 0, 264, 256, kWhite);
+            pass.rect(47, 79, 1, 1, kRed);
+            canvas.endPass();
+        }
+        const int s = c.scale;
+        HDC dc = ::GetDC(open.canvas);
+        EXPECT_EQ(::GetPixel(dc, 47 * s, 79 * s), RGB(255, 0, 0));
+        EXPECT_EQ(::GetPixel(dc, 48 * s - 1, 80 * s - 1), RGB(255, 0, 0));
+        EXPECT_EQ(::GetPixel(dc, 48 * s, 80 * s - 1), RGB(255, 255, 255));
+        EXPECT_EQ(::GetPixel(dc, 48 * s - 1, 80 * s), RGB(255, 255, 255));
+        EXPECT_EQ(::GetPixel(dc, 47 * s - 1, 79 * s), RGB(255, 255, 255));
+        ::ReleaseDC(open.canvas, dc);
+
+        // The last device pixel of chart pixel (47, 79), then the first of (48, 80).
+        open.reset();
+        ::SendMessageW(open.canvas, WM_MOUSEMOVE, 0, at(48 * s - 1, 80 * s - 1));
+        ::SendMessageW(open.canvas, WM_MOUSEMOVE, 0, at(48 * s, 80 * s));
+        ASSERT_EQ(open.toolkit.queuedEvents(), 2u);
+        for (const auto& [type, x, y] :
+             {std::tuple{kPointerEnter, 47, 79}, {kPointerMove, 48, 80}}) {
+            EXPECT_EQ(open.toolkit.waitEvent(), kControlEvent);
+            EXPECT_EQ(open.toolkit.eventType(), type);
+            EXPECT_EQ(open.toolkit.eventPointer(), (PointerPos{x, y}));
+        }
+        open.reset();
+    }
+    // Back at the screen's own dpi, where it was.
+    ::SendMessageW(open.window, WM_DPICHANGED, MAKEWPARAM(96, 96),
+                   reinterpret_cast<LPARAM>(&before));
+    RECT after;
+    ::GetWindowRect(open.window, &after);
+    EXPECT_TRUE(::EqualRect(&before, &after));
 }
 
 TEST(Win32ToolkitTest, CaptureLostBeforeTheReleaseIsNoClick) {
