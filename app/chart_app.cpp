@@ -19,7 +19,7 @@ constexpr auto kDefaultPage = static_cast<std::int32_t>(kDefaultCodePage);
 
 }  // namespace
 
-ChartApp::ChartApp(Toolkit& toolkit, KeyState& keys, std::filesystem::path settingsPath)
+ChartApp::ChartApp(Toolkit& toolkit, KeyState& keys, FilePath settingsPath)
     : toolkit_(toolkit), keys_(keys), settingsPath_(std::move(settingsPath)) {}
 
 int ChartApp::run() {

@@ -2,12 +2,12 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 
 #include "app/toolkit.h"
 #include "glyphs/glyph_tables.h"
+#include "prefs/file_path.h"
 
 namespace glyphgrid {
 
@@ -20,7 +20,7 @@ inline constexpr std::int32_t kAboutItem = 4;
 class ChartApp {
   public:
     // Nothing happens until run(). The toolkit and key state must outlive the object.
-    ChartApp(Toolkit& toolkit, KeyState& keys, std::filesystem::path settingsPath = kSettingsFile);
+    ChartApp(Toolkit& toolkit, KeyState& keys, FilePath settingsPath = kSettingsFile);
 
     // Start-up, event loop until the window is closed or Escape is pressed, then the settings
     // are saved and the toolkit released. Returns 0; 1 if the window could not be opened, after
@@ -64,7 +64,7 @@ class ChartApp {
 
     Toolkit& toolkit_;
     KeyState& keys_;
-    std::filesystem::path settingsPath_;
+    FilePath settingsPath_;
     // What the session's end saved, while it is what the settings file holds.
     struct Saved {
         std::int32_t page;

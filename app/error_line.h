@@ -1,16 +1,17 @@
 // The one line a failure leaves on standard error, and the file it names.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
+
+#include "prefs/file_path.h"
 
 namespace glyphgrid {
 
 // The path from the root, as UTF-8 text for such a line, so that it says which folder is meant:
 // a relative one is taken from the current directory. Returns the path as given when that
 // directory cannot be found.
-std::string fullPathText(const std::filesystem::path& path);
+std::string fullPathText(const FilePath& path);
 
 // Writes line and a line end to standard error in one piece, with one system call where it
 // fits in one. Returns false when it could not be written whole; it then writes nothing where

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "app/error_line.h"
@@ -55,7 +56,8 @@ bool fitsBelowSizeLimit(std::size_t size) noexcept {
 
 }  // namespace
 
-std::string fullPathText(const std::filesystem::path& path) {
+std::string fullPathText(const FilePath& name) {
+    const std::filesystem::path path(name.utf8());
     if (path.is_absolute()) {
         return path.string();
     }

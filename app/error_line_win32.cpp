@@ -6,22 +6,22 @@
 
 namespace glyphgrid {
 
-std::string fullPathText(const std::filesystem::path& path) {
+std::string fullPathText(const FilePath& path) {
     // GetFullPathNameW rather than std::filesystem::absolute, which brings every file operation
     // of the library into the program; and no std::codecvt for the UTF-8 either.
+    const std::wstring name = path.wide();
     std::wstring full(MAX_PATH, L'\0');
     DWORD length =
-        ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+        ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     if (length >= full.size()) {
         full.resize(length);
         length =
-            ::GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+            ::GetFullPathNameW(name.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
     }
     if (length == 0 || length >= full.size()) {
-        full = path.native();
-    } else {
-        full.resize(length);
+        return path.utf8();
     }
+    full.resize(length);
     const int wide = static_cast<int>(full.size());
     const int size =
         ::WideCharToMultiByte(CP_UTF8, 0, full.data(), wide, nullptr, 0, nullptr, nullptr);

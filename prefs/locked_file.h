@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <system_error>
 #include <utility>
+
+#include "prefs/file_path.h"
 
 namespace glyphgrid {
 
@@ -51,17 +52,17 @@ class LockedFile {
     // An existing regular file, open for reading and writing, that no one else may write while
     // it is open. Returns a closed handle when the file is missing, not a regular file, not
     // writable or already held so.
-    static LockedFile openForUpdate(const std::filesystem::path& path);
+    static LockedFile openForUpdate(const FilePath& path);
     // An existing regular file, open for reading only. Keeps others from updating it when it
     // can and goes on without that when not. Closed handle on failure.
-    static LockedFile openForReading(const std::filesystem::path& path);
+    static LockedFile openForReading(const FilePath& path);
     // The file at path, held as openForUpdate holds it; on POSIX it waits a few seconds for
     // another holder to let go (another instance saving). On POSIX a missing file gets its name
     // only from replace(), so no empty or partial file is ever seen at it, and its directory is
     // held meanwhile; on Windows it is created empty at once. Returns a closed handle and the
     // cause in error when the file cannot be opened for writing, the directory would not take
     // it, or the hold is still taken when the wait ends (EWOULDBLOCK).
-    static LockedFile createForUpdate(const std::filesystem::path& path, std::error_code& error);
+    static LockedFile createForUpdate(const FilePath& path, std::error_code& error);
 
     bool isOpen() const noexcept { return handle_ != kNoHandle || hold_ != kNoHandle; }
     // Size in bytes (0 for a file still to be created), or nothing when it cannot be taken.
@@ -95,14 +96,13 @@ class LockedFile {
     void close() noexcept;
 
   private:
-    LockedFile(NativeHandle handle, std::filesystem::path target,
-               NativeHandle hold = kNoHandle) noexcept
+    LockedFile(NativeHandle handle, FilePath target, NativeHandle hold = kNoHandle) noexcept
         : handle_(handle), hold_(hold), target_(std::move(target)) {}
     NativeHandle release() noexcept { return std::exchange(handle_, kNoHandle); }
     NativeHandle handle_ = kNoHandle;
     // POSIX, while a file from createForUpdate has no name yet: the directory, locked.
     NativeHandle hold_ = kNoHandle;
-    std::filesystem::path target_;  // the name that replace() puts the new file under
+    FilePath target_;  // the name that replace() puts the new file under
 };
 
 }  // namespace glyphgrid

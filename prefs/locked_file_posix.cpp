@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -507,7 +508,8 @@ bool directoryRefuses(int error) noexcept {
 
 }  // namespace
 
-LockedFile LockedFile::openForUpdate(const fs::path& path) {
+LockedFile LockedFile::openForUpdate(const FilePath& name) {
+    const fs::path path(name.utf8());
     int error = 0;
     fs::path target = resolveLinks(path, error);
     if (target.empty()) {
@@ -518,19 +520,20 @@ LockedFile LockedFile::openForUpdate(const fs::path& path) {
     return fd < 0 ? LockedFile() : LockedFile(fd, std::move(target));
 }
 
-LockedFile LockedFile::openForReading(const fs::path& path) {
+LockedFile LockedFile::openForReading(const FilePath& name) {
     int error = 0;
     struct stat st {};
-    int fd = openRegular(path, O_RDONLY, st, error);
+    int fd = openRegular(name.utf8(), O_RDONLY, st, error);
     if (fd >= 0) {
         lockNow(fd, LOCK_SH);  // best effort: a holder for update leaves us reading unlocked
     }
     return LockedFile(fd, {});  // -1 is kNoHandle
 }
 
-LockedFile LockedFile::createForUpdate(const fs::path& path, std::error_code& error) {
+LockedFile LockedFile::createForUpdate(const FilePath& name, std::error_code& error) {
     error.clear();
     try {
+        const fs::path path(name.utf8());
         int cause = 0;
         fs::path target = resolveLinks(path, cause);
         if (target.empty()) {
@@ -607,16 +610,18 @@ std::error_code LockedFile::replace(std::string_view data) noexcept {
     if (old >= 0 && ::fstat(old, &st) != 0) {
         return errnoCode();
     }
+    fs::path target;
     std::string name;
     int fd = -1;
     try {
-        removeLeftovers(target_);
+        target = target_.utf8();
+        removeLeftovers(target);
         // Renaming a new file over one of several hard links would part it from the others.
         if (old >= 0 && st.st_nlink > 1) {
             return rewriteInPlace(old, data);
         }
         // Private until it has the old file's mode; a new file gets what any new file would.
-        fd = makeTemporary(target_, old >= 0 ? 0600 : 0666, name);
+        fd = makeTemporary(target, old >= 0 ? 0600 : 0666, name);
     } catch (const std::bad_alloc&) {
         return errnoCode(ENOMEM);
     }
@@ -642,7 +647,7 @@ std::error_code LockedFile::replace(std::string_view data) noexcept {
     if (!error && !inPlace && ::fsync(fd) != 0) {
         error = errnoCode();
     }
-    if (!error && !inPlace && ::rename(name.c_str(), target_.c_str()) != 0) {
+    if (!error && !inPlace && ::rename(name.c_str(), target.c_str()) != 0) {
         error = errnoCode();
         inPlace = old >= 0 && renameRefusedButWritable(error.value());
     }
@@ -654,14 +659,14 @@ std::error_code LockedFile::replace(std::string_view data) noexcept {
     closeFd(old);
     closeFd(fdOf(std::exchange(hold_, kNoHandle)));  // the name is held with the file now
     handle_ = fd;
-    return syncDirectory(target_);
+    return syncDirectory(target);
 }
 
 void LockedFile::close() noexcept {
     // Closing releases the flock with the last descriptor of the open file.
     closeFd(fdOf(std::exchange(handle_, kNoHandle)));
     closeFd(fdOf(std::exchange(hold_, kNoHandle)));
-    target_.clear();
+    target_ = {};
 }
 
 const std::error_category& systemCategory() noexcept {

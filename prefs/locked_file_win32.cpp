@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <climits>
 #include <limits>
 #include <new>
 #include <string>
@@ -11,8 +12,6 @@
 
 namespace glyphgrid {
 namespace {
-
-namespace fs = std::filesystem;
 
 // INVALID_HANDLE_VALUE is -1, the same as kNoHandle.
 HANDLE native(LockedFile::NativeHandle handle) noexcept {
@@ -59,10 +58,10 @@ std::error_code win32Error(DWORD code = ::GetLastError()) noexcept {
 
 // A regular file only: a directory fails the open already (no backup semantics), and a device
 // or pipe in the file's place is turned away by its type.
-HANDLE openRegular(const fs::path& path, DWORD access, DWORD share, DWORD disposition,
+HANDLE openRegular(const wchar_t* path, DWORD access, DWORD share, DWORD disposition,
                    DWORD& error) noexcept {
-    HANDLE h = ::CreateFileW(path.c_str(), access, share, nullptr, disposition,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        ::CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         error = ::GetLastError();
         return INVALID_HANDLE_VALUE;
@@ -173,36 +172,60 @@ DWORD renameOver(const wchar_t* from, const wchar_t* to) noexcept {
     }
 }
 
+// The folder a new file beside target goes into: target up to its last separator, which is
+// kept where it is the root (C:\ or \); the drive's current folder for C:name; else the
+// current folder.
+std::wstring folderOf(const std::wstring& target) {
+    const std::size_t slash = target.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) {
+        return target.size() >= 2 && target[1] == L':' ? target.substr(0, 2) : L".";
+    }
+    const bool root = slash == 0 || (slash == 2 && target[1] == L':');
+    return target.substr(0, root ? slash + 1 : slash);
+}
+
 }  // namespace
+
+std::wstring FilePath::wide() const {
+    if (utf8_.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(std::min<std::size_t>(utf8_.size(), INT_MAX));
+    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8_.data(), size, nullptr, 0);
+    std::wstring text(static_cast<std::size_t>(std::max(length, 0)), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, utf8_.data(), size, text.data(), length);
+    return text;
+}
 
 const std::error_category& systemCategory() noexcept {
     static const Win32Category category;
     return category;
 }
 
-LockedFile LockedFile::openForUpdate(const fs::path& path) {
+LockedFile LockedFile::openForUpdate(const FilePath& path) {
     DWORD error = 0;
-    HANDLE h = openRegular(path, kUpdate, kUpdateShare, OPEN_EXISTING, error);
+    HANDLE h = openRegular(path.wide().c_str(), kUpdate, kUpdateShare, OPEN_EXISTING, error);
     return h == INVALID_HANDLE_VALUE ? LockedFile() : LockedFile(held(h), path);
 }
 
 // Sharing read only keeps writers out while we read; a file someone already holds for writing
 // refuses that, and opens only when we share writing too.
-LockedFile LockedFile::openForReading(const fs::path& path) {
+LockedFile LockedFile::openForReading(const FilePath& path) {
     DWORD error = 0;
-    HANDLE h = openRegular(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, error);
+    const std::wstring name = path.wide();
+    HANDLE h = openRegular(name.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, error);
     if (h == INVALID_HANDLE_VALUE) {
-        h = openRegular(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING,
-                        error);
+        h = openRegular(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                        OPEN_EXISTING, error);
     }
     return LockedFile(held(h), {});
 }
 
-LockedFile LockedFile::createForUpdate(const fs::path& path, std::error_code& error) {
+LockedFile LockedFile::createForUpdate(const FilePath& path, std::error_code& error) {
     error.clear();
     try {
         DWORD cause = 0;
-        HANDLE h = openRegular(path, kUpdate, kUpdateShare, OPEN_ALWAYS, cause);
+        HANDLE h = openRegular(path.wide().c_str(), kUpdate, kUpdateShare, OPEN_ALWAYS, cause);
         if (h != INVALID_HANDLE_VALUE) {
             return LockedFile(held(h), path);
         }
@@ -247,10 +270,10 @@ std::error_code LockedFile::replace(std::string_view data) noexcept {
         return win32Error(ERROR_INVALID_HANDLE);
     }
     try {
-        const fs::path dir = target_.has_parent_path() ? target_.parent_path() : fs::path(L".");
+        const std::wstring target = target_.wide();
         wchar_t name[MAX_PATH];
         // Creates the new file, empty and uniquely named, beside the old one.
-        if (::GetTempFileNameW(dir.c_str(), L"ggr", 0, name) == 0) {
+        if (::GetTempFileNameW(folderOf(target).c_str(), L"ggr", 0, name) == 0) {
             const DWORD cause = ::GetLastError();
             if (cause == ERROR_ACCESS_DENIED || cause == ERROR_WRITE_PROTECT) {
                 return rewriteInPlace(native(handle_), data);
@@ -281,10 +304,10 @@ std::error_code LockedFile::replace(std::string_view data) noexcept {
             return error;
         }
         ::CloseHandle(native(release()));
-        const DWORD renamed = renameOver(name, target_.c_str());
+        const DWORD renamed = renameOver(name, target.c_str());
         if (renamed != ERROR_SUCCESS && heldByAReader(renamed)) {
             // Still held: the file takes the text itself, if it lets us write.
-            HANDLE h = openRegular(target_, kUpdate, kUpdateShare, OPEN_EXISTING, cause);
+            HANDLE h = openRegular(target.c_str(), kUpdate, kUpdateShare, OPEN_EXISTING, cause);
             if (h != INVALID_HANDLE_VALUE) {
                 ::DeleteFileW(name);
                 handle_ = held(h);
@@ -296,7 +319,7 @@ std::error_code LockedFile::replace(std::string_view data) noexcept {
             ::DeleteFileW(name);
         }
         // The hold again, on whichever file now has the name.
-        HANDLE h = openRegular(target_, kUpdate, kUpdateShare, OPEN_EXISTING, cause);
+        HANDLE h = openRegular(target.c_str(), kUpdate, kUpdateShare, OPEN_EXISTING, cause);
         if (h != INVALID_HANDLE_VALUE) {
             handle_ = held(h);
         }
@@ -310,7 +333,7 @@ void LockedFile::close() noexcept {
     if (isOpen()) {
         ::CloseHandle(native(release()));
     }
-    target_.clear();
+    target_ = {};
 }
 
 }  // namespace glyphgrid

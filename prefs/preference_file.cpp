@@ -13,7 +13,7 @@ PreferenceFile::~PreferenceFile() {
     close();
 }
 
-bool PreferenceFile::open(const std::filesystem::path& path, std::uint32_t options) {
+bool PreferenceFile::open(const FilePath& path, std::uint32_t options) {
     close();
     lastError_.clear();
     try {
@@ -70,7 +70,7 @@ bool PreferenceFile::load(LockedFile& file) {
     return entries_.load(std::move(text), latin1);
 }
 
-bool PreferenceFile::create(const std::filesystem::path& path, std::uint32_t options) {
+bool PreferenceFile::create(const FilePath& path, std::uint32_t options) {
     close();
     file_ = LockedFile::createForUpdate(path, lastError_);
     if (!file_.isOpen()) {

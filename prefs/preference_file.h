@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,13 +35,13 @@ class PreferenceFile {
     // the object left closed, when the text does not fit in memory or is 4 GiB or more. A text
     // without the UTF-8 mark is read as ISO-8859-1: its names and values are UTF-8 to every
     // call, and a save writes them so, behind the mark.
-    bool open(const std::filesystem::path& path, std::uint32_t options = 0);
+    bool open(const FilePath& path, std::uint32_t options = 0);
     // Closes, then holds the file for update, waiting a few seconds for another holder; an
     // existing file keeps its content, and a missing one stays missing, until close writes the
     // file with no lines but those written by then. Returns false, leaving the object closed
     // and an existing file untouched, when it cannot be created, opened for writing or locked;
     // lastError() then gives the cause.
-    bool create(const std::filesystem::path& path, std::uint32_t options = 0);
+    bool create(const FilePath& path, std::uint32_t options = 0);
     // Selects the first group of that name, or the top section for "". Returns false when closed
     // or not found; a name not found is kept and the next write appends it as a new group.
     bool selectGroup(std::string_view name);
@@ -74,7 +73,7 @@ class PreferenceFile {
     void reset() noexcept;
 
     LockedFile file_;
-    std::optional<std::filesystem::path> path_;
+    std::optional<FilePath> path_;
     LineStore entries_;
     std::optional<LineStore::Position> currentGroup_;  // none for the top section
     std::optional<std::string> pendingGroup_;

@@ -114,9 +114,10 @@ TEST(PreferenceFileOutOfMemoryTest, OpenFailsClosed) {
     auto path = dir / "p.ini";
     writeBytes(path, kOriginal);
     bool opened = false;
+    const FilePath name = path;  // made before the budget: it is the caller's
     for (long budget = 0; !opened && budget < 50; ++budget) {
         PreferenceFile prefs;
-        opened = withBudget(budget, [&] { return prefs.open(path); });
+        opened = withBudget(budget, [&] { return prefs.open(name); });
         if (!opened) {
             EXPECT_FALSE(prefs.selectGroup("general"));
             prefs.writeInt("encoding", 1);
