@@ -16,6 +16,7 @@ Function* user32Function(const char* name) {
 
 using GetDpiForWindowFunction = UINT WINAPI(HWND);
 using AdjustWindowRectExForDpiFunction = BOOL WINAPI(RECT*, DWORD, BOOL, DWORD, UINT);
+using GetSystemMetricsForDpiFunction = int WINAPI(int, UINT);
 
 int systemDpi() {
     int dpi = 0;
@@ -46,6 +47,15 @@ bool adjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, int dpi) {
         return adjustForDpi(&rect, style, FALSE, exStyle, static_cast<UINT>(dpi)) != 0;
     }
     return ::AdjustWindowRectEx(&rect, style, FALSE, exStyle) != 0;
+}
+
+int systemMetricForDpi(int index, int dpi) {
+    static auto* const metricForDpi =
+        user32Function<GetSystemMetricsForDpiFunction>("GetSystemMetricsForDpi");
+    if (metricForDpi != nullptr) {
+        return metricForDpi(index, static_cast<UINT>(dpi));
+    }
+    return ::GetSystemMetrics(index);
 }
 
 }  // namespace glyphgrid

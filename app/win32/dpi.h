@@ -27,4 +27,8 @@ int windowDpi(HWND window);
 // system's error set, when the system cannot say.
 bool adjustWindowRectForDpi(RECT& rect, DWORD style, DWORD exStyle, int dpi);
 
+// GetSystemMetrics(index) as at dpi where the system can say (Windows 10 1607 on), else at the
+// system's dpi.
+int systemMetricForDpi(int index, int dpi);
+
 }  // namespace glyphgrid

@@ -486,6 +486,9 @@ bool Win32Toolkit::place(int dpi, const RECT* around) {
     if (canvas_ != nullptr) {
         canvas_->rescale(scale);
     }
+    if (around != nullptr) {
+        loadIcons(dpi);
+    }
     const auto moveTo = [&](int outerWidth, int outerHeight) {
         ScreenPoint origin;
         if (around != nullptr) {
@@ -510,6 +513,27 @@ bool Win32Toolkit::place(int dpi, const RECT* around) {
                frame.bottom - frame.top + height - client.bottom);
     }
     return true;
+}
+
+void Win32Toolkit::loadIcons(int dpi) {
+    const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    const struct {
+        WPARAM which;
+        int metric;
+        HICON* icon;
+    } icons[] = {{ICON_BIG, SM_CXICON, &dpiBigIcon_}, {ICON_SMALL, SM_CXSMICON, &dpiSmallIcon_}};
+    for (const auto& [which, metric, icon] : icons) {
+        const int size = systemMetricForDpi(metric, dpi);
+        const auto loaded = static_cast<HICON>(
+            ::LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON, size, size, 0));
+        if (loaded != nullptr) {
+            ::SendMessageW(window_, WM_SETICON, which, reinterpret_cast<LPARAM>(loaded));
+            if (*icon != nullptr) {
+                ::DestroyIcon(*icon);
+            }
+            *icon = loaded;
+        }
+    }
 }
 
 bool Win32Toolkit::createCanvas(int canvas, int window, int x, int y, int width, int height) {
@@ -689,7 +713,7 @@ void Win32Toolkit::release() {
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     ::UnregisterClassW(kWindowClass, instance);
     ::UnregisterClassW(kCanvasClass, instance);
-    for (HICON* icon : {&bigIcon_, &smallIcon_}) {
+    for (HICON* icon : {&bigIcon_, &smallIcon_, &dpiBigIcon_, &dpiSmallIcon_}) {
         if (*icon != nullptr) {
             ::DestroyIcon(*icon);
             *icon = nullptr;

@@ -66,6 +66,8 @@ class Win32Toolkit final : public QueuedToolkit {
     // the primary screen when around is nullptr. False, with the system's error set, when the
     // frame cannot be measured; the window then stays as it was.
     bool place(int dpi, const RECT* around);
+    // The window's own icons in the sizes for dpi, so that the caption's is not resampled.
+    void loadIcons(int dpi);
 
     AsyncEscapeKey escape_;
     std::string openFailure_;
@@ -77,6 +79,8 @@ class Win32Toolkit final : public QueuedToolkit {
     HWND window_ = nullptr;
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;
+    HICON dpiBigIcon_ = nullptr;  // the window's, after a dpi change; the class keeps the others
+    HICON dpiSmallIcon_ = nullptr;
     HMENU menu_ = nullptr;
     std::unique_ptr<CanvasWindow> canvas_;
 };

@@ -127,8 +127,23 @@ TEST(Win32ToolkitTest, EndPassShowsTheImageAsItIs) {
     EXPECT_EQ(open.toolkit.canvas(1).beginPass(), nullptr) << "no canvas 1";
 }
 
+// The width of a window's icon of that kind, or 0 if it has none.
+int iconWidth(HWND window, WPARAM which) {
+    const auto icon = reinterpret_cast<HICON>(::SendMessageW(window, WM_GETICON, which, 0));
+    ICONINFO info{};
+    if (icon == nullptr || !::GetIconInfo(icon, &info)) {
+        return 0;
+    }
+    BITMAP bitmap{};
+    ::GetObjectW(info.hbmColor != nullptr ? info.hbmColor : info.hbmMask, sizeof bitmap, &bitmap);
+    ::DeleteObject(info.hbmColor);
+    ::DeleteObject(info.hbmMask);
+    return bitmap.bmWidth;
+}
+
 // A move to a monitor of another dpi gives the chart that dpi's nearest whole scale, centred
-// where the system suggests: the client area, the pixels and the pointer's mapping all follow.
+// where the system suggests: the client area, the pixels and the pointer's mapping all follow,
+// and the caption's icon is one of that monitor's size.
 TEST(Win32ToolkitTest, DpiChangeRescalesTheChart) {
     Open& open = shared();
     ASSERT_TRUE(open.opened) << open.toolkit.openFailure();
@@ -137,7 +152,8 @@ TEST(Win32ToolkitTest, DpiChangeRescalesTheChart) {
     const struct {
         int dpi;
         int scale;
-    } cases[] = {{144, 2}, {120, 1}, {192, 2}, {168, 2}, {96, 1}};
+        int smallIcon;
+    } cases[] = {{144, 2, 24}, {120, 1, 20}, {192, 2, 32}, {168, 2, 28}, {96, 1, 16}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dpi);
         RECT suggested{100, 60, 700, 560};
@@ -154,6 +170,7 @@ TEST(Win32ToolkitTest, DpiChangeRescalesTheChart) {
         ::GetWindowRect(open.window, &outer);
         EXPECT_EQ(outer.left, (100 + 700 - (outer.right - outer.left)) / 2);
         EXPECT_EQ(outer.top, (60 + 560 - (outer.bottom - outer.top)) / 2);
+        EXPECT_EQ(iconWidth(open.window, ICON_SMALL), c.smallIcon);
 
         // Chart pixel (47, 79) red: a block of scale x scale device pixels, and no more.
         Canvas& canvas = open.toolkit.canvas(0);
