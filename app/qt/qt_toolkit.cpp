@@ -23,9 +23,9 @@
 #include "app/canvas_input.h"
 #include "app/chart_keys.h"
 #include "app/qt/chart_accessible.h"
-#include "app/qt/clipboard_keeper.h"
 #include "app/qt/display_check.h"
-#include "app/qt/x11_icon.h"
+#include "app/qt/x11/clipboard_keeper.h"
+#include "app/qt/x11/x11_icon.h"
 #include "app/screen_placement.h"
 #include "chart/damage.h"
 

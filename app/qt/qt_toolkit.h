@@ -8,10 +8,10 @@
 #include <string>
 
 #include "app/qt/close_signals.h"
-#include "app/qt/device_pointer.h"
 #include "app/qt/display_loss.h"
 #include "app/qt/escape_key.h"
-#include "app/qt/x11_frame.h"
+#include "app/qt/x11/device_pointer.h"
+#include "app/qt/x11/x11_frame.h"
 #include "app/queued_toolkit.h"
 
 class QApplication;

@@ -1,4 +1,4 @@
-#include "app/qt/x11_icon.h"
+#include "app/qt/x11/x11_icon.h"
 
 #include <QEvent>
 #include <QObject>
@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <span>
 
-#include "app/qt/x11_connection.h"
-#include "app/qt/xcb_replies.h"
+#include "app/qt/x11/x11_connection.h"
+#include "app/qt/x11/xcb_replies.h"
 #include "chart/icon.h"
 
 namespace glyphgrid {

@@ -1,4 +1,4 @@
-#include "app/qt/device_pointer.h"
+#include "app/qt/x11/device_pointer.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
@@ -10,8 +10,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "app/qt/x11_connection.h"
-#include "app/qt/xcb_replies.h"
+#include "app/qt/x11/x11_connection.h"
+#include "app/qt/x11/xcb_replies.h"
 
 namespace glyphgrid {
 

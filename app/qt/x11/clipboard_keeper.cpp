@@ -1,4 +1,4 @@
-#include "app/qt/clipboard_keeper.h"
+#include "app/qt/x11/clipboard_keeper.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "app/qt/x11_connection.h"
-#include "app/qt/xcb_replies.h"
+#include "app/qt/x11/x11_connection.h"
+#include "app/qt/x11/xcb_replies.h"
 
 extern char** environ;
 

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/qt/clipboard_keeper.h"
-#include "app/qt/xcb_replies.h"
+#include "app/qt/x11/clipboard_keeper.h"
+#include "app/qt/x11/xcb_replies.h"
 
 namespace {
 

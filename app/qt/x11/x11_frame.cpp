@@ -1,4 +1,4 @@
-#include "app/qt/x11_frame.h"
+#include "app/qt/x11/x11_frame.h"
 
 #include <xcb/xcb.h>
 
@@ -11,8 +11,8 @@
 #include <memory>
 #include <string_view>
 
-#include "app/qt/x11_connection.h"
-#include "app/qt/xcb_replies.h"
+#include "app/qt/x11/x11_connection.h"
+#include "app/qt/x11/xcb_replies.h"
 
 namespace glyphgrid {
 
