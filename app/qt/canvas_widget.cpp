@@ -1,0 +1,178 @@
+#include "app/qt/canvas_widget.h"
+
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <algorithm>
+#include <utility>
+
+#include "app/qt/qt_text.h"
+
+namespace glyphgrid {
+
+namespace {
+
+Key keyOf(int qtKey) {
+    switch (qtKey) {
+        case Qt::Key_Left:
+            return Key::Left;
+        case Qt::Key_Right:
+            return Key::Right;
+        case Qt::Key_Up:
+            return Key::Up;
+        case Qt::Key_Down:
+            return Key::Down;
+        case Qt::Key_Home:
+            return Key::Home;
+        case Qt::Key_End:
+            return Key::End;
+        case Qt::Key_PageUp:
+            return Key::PageUp;
+        case Qt::Key_PageDown:
+            return Key::PageDown;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return Key::Enter;
+        case Qt::Key_Space:
+            return Key::Space;
+        case Qt::Key_C:
+            return Key::C;
+        case Qt::Key_F10:
+            return Key::F10;
+        case Qt::Key_Menu:
+            return Key::Menu;
+        default:
+            return Key::Other;
+    }
+}
+
+}  // namespace
+
+CanvasWidget::CanvasWidget(int id, QWidget* window, QRect area, DevicePointer& pointer, Queue queue)
+    : QWidget(window),
+      image_(area.width(), area.height()),
+      pointer_(pointer),
+      input_(id, area.width(), area.height()),
+      queue_(std::move(queue)) {
+    setGeometry(area);
+    setFocusPolicy(Qt::NoFocus);
+    setCursor(Qt::ArrowCursor);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void CanvasWidget::endPass() {
+    const QRegion changed = takeChanges();
+    if (!changed.isEmpty()) {
+        repaint(changed);
+    }
+}
+
+void CanvasWidget::setTitle(std::string_view title) {
+    const QString text = fromUtf8(title);
+    if (window()->windowTitle() != text) {
+        window()->setWindowTitle(text);
+        announceTitle(*window());
+    }
+}
+
+void CanvasWidget::strayPointerEvent(QMouseEvent* event) {
+    switch (event->type()) {
+        case QEvent::MouseMove:
+            mouseMoveEvent(event);
+            break;
+        case QEvent::MouseButtonPress:
+            mousePressEvent(event);
+            break;
+        case QEvent::MouseButtonRelease:
+            mouseReleaseEvent(event);
+            break;
+        default:
+            break;
+    }
+}
+
+// Between passes the image is what the screen shows.
+void CanvasWidget::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    const int stride = image_.bytesPerLine();
+    for (const QRect& asked : event->region()) {
+        const QRect rect = asked & QRect(0, 0, image_.width(), image_.height());
+        // No SmoothPixmapTransform: on a high-density screen each pixel becomes a crisp
+        // block. Drawn in bands: Qt converts a large image on a thread pool, and waking it
+        // costs more than converting a small band on this thread.
+        for (int top = rect.top(); top <= rect.bottom(); top += kBandRows) {
+            const int rows = std::min(kBandRows, rect.bottom() + 1 - top);
+            const QImage band(image_.bytes().data() + top * stride + rect.left() * 3, rect.width(),
+                              rows, stride, QImage::Format_RGB888);
+            painter.drawImage(QPoint(rect.left(), top), band);
+        }
+    }
+}
+
+// Keys come here, the canvas holding the window's focus; Escape is the poll's, and keys the
+// chart has no use for go on to the window.
+void CanvasWidget::keyPressEvent(QKeyEvent* event) {
+    const Key key = keyOf(event->key());
+    if (key == Key::Other) {
+        event->ignore();
+        return;
+    }
+    const Qt::KeyboardModifiers held = event->modifiers();
+    queue_(input_.key({key, held.testFlag(Qt::ControlModifier), held.testFlag(Qt::ShiftModifier),
+                       held.testFlag(Qt::AltModifier)}));
+}
+
+void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
+    queue_(input_.move(pixelAt(event)));
+}
+
+// Qt also leaves the canvas for a device pixel that only rounds to outside it.
+void CanvasWidget::leaveEvent(QEvent*) {
+    if (!pointer_.stillOver(*this)) {
+        input_.leave();
+    }
+}
+
+// Qt grabs the mouse for this widget while any button is held, so moves and releases keep
+// coming here from outside.
+void CanvasWidget::mousePressEvent(QMouseEvent* event) {
+    input_.press(buttonOf(event), event->buttons() == event->button());
+}
+
+void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
+    if (const auto click = input_.release(buttonOf(event), pixelAt(event))) {
+        queue_(*click);
+    }
+}
+
+CanvasInput::Button CanvasWidget::buttonOf(const QMouseEvent* event) {
+    switch (event->button()) {
+        case Qt::LeftButton:
+            return CanvasInput::Button::Left;
+        case Qt::RightButton:
+            return CanvasInput::Button::Right;
+        default:
+            return CanvasInput::Button::Other;
+    }
+}
+
+// Once per event: finding the device position uses up its record.
+PointerPos CanvasWidget::pixelAt(const QMouseEvent* event) {
+    const QPoint pixel = pointer_.pixelAt(*event, *this);
+    return {pixel.x(), pixel.y()};
+}
+
+// Where the pass just ended changed the image, which is what the screen shows until it is
+// painted.
+QRegion CanvasWidget::takeChanges() {
+    QRegion region;
+    for (const Damage::Rect& r : damage_.takeChangedRects(image_)) {
+        region += QRect(r.x, r.y, r.width, r.height);
+    }
+    return region;
+}
+
+}  // namespace glyphgrid
