@@ -7,8 +7,9 @@ GLYPHGRID_BUILD_PACKAGES=(cmake make g++ pkgconf qt6-base-dev libxcb1-dev libxcb
 # What the program needs at run time besides the libraries it links: Qt's Wayland platform,
 # which Debian ships apart (the package only recommends it).
 GLYPHGRID_RUN_PACKAGES=(qt6-wayland)
-# The tests that need no display (the "unit" label): debian/control's <!nocheck> ones.
-GLYPHGRID_UNIT_PACKAGES=(libgtest-dev appstream desktop-file-utils groff-base man-db)
+# The tests that need no display (the "unit" label): debian/control's <!nocheck> ones (Python
+# checks the cells' characters against its codecs).
+GLYPHGRID_UNIT_PACKAGES=(libgtest-dev appstream desktop-file-utils groff-base man-db python3)
 # All tests and the benchmarks (acl sets the ACLs that a save must carry over).
 GLYPHGRID_TEST_PACKAGES=("${GLYPHGRID_UNIT_PACKAGES[@]}" libgmock-dev libbenchmark-dev
     libxcb-xtest0-dev libxcb-damage0-dev fonts-dejavu-core acl)
