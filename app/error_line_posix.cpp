@@ -1,5 +1,4 @@
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -10,34 +9,10 @@
 #include <string>
 
 #include "app/error_line.h"
+#include "prefs/default_signal_ignored_posix.h"
 
 namespace glyphgrid {
 namespace {
-
-// Both signals go to the whole process, so blocking them on this thread would not do: while
-// the line is written, a default disposition becomes "ignore", and the write fails instead.
-class DefaultSignalIgnored {
-  public:
-    explicit DefaultSignalIgnored(int signal) noexcept : signal_(signal) {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        changed_ = ::sigaction(signal_, nullptr, &previous_) == 0 &&
-                   previous_.sa_handler == SIG_DFL && ::sigaction(signal_, &ignore, nullptr) == 0;
-    }
-    ~DefaultSignalIgnored() {
-        if (changed_) {
-            ::sigaction(signal_, &previous_, nullptr);
-        }
-    }
-    DefaultSignalIgnored(const DefaultSignalIgnored&) = delete;
-    DefaultSignalIgnored& operator=(const DefaultSignalIgnored&) = delete;
-
-  private:
-    int signal_;
-    struct sigaction previous_ {};
-    bool changed_ = false;
-};
 
 // False when standard error is a regular file that the file-size limit keeps from taking
 // size more bytes where they would go.

@@ -1,7 +1,6 @@
 // The POSIX file layer: descriptors, with flock for the hold on a file.
 #include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/resource.h>
@@ -19,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "prefs/default_signal_ignored_posix.h"
 #include "prefs/locked_file.h"
 #include "prefs/system_error.h"
 
@@ -221,32 +221,6 @@ std::error_code writeAll(int fd, std::string_view data, std::size_t& written) no
     }
     return {};
 }
-
-// Beyond RLIMIT_FSIZE a write raises SIGXFSZ, which by default ends the process in the middle
-// of the save. The signal goes to the whole process, so blocking it on this thread would not
-// do: while saving, a default disposition becomes "ignore", and the write fails with EFBIG.
-// A handler that the program installed is left alone.
-class FileSizeSignalIgnored {
-  public:
-    FileSizeSignalIgnored() noexcept {
-        struct sigaction ignore {};
-        ignore.sa_handler = SIG_IGN;
-        sigemptyset(&ignore.sa_mask);
-        changed_ = ::sigaction(SIGXFSZ, nullptr, &previous_) == 0 &&
-                   previous_.sa_handler == SIG_DFL && ::sigaction(SIGXFSZ, &ignore, nullptr) == 0;
-    }
-    ~FileSizeSignalIgnored() {
-        if (changed_) {
-            ::sigaction(SIGXFSZ, &previous_, nullptr);
-        }
-    }
-    FileSizeSignalIgnored(const FileSizeSignalIgnored&) = delete;
-    FileSizeSignalIgnored& operator=(const FileSizeSignalIgnored&) = delete;
-
-  private:
-    struct sigaction previous_ {};
-    bool changed_ = false;
-};
 
 // What a new file could not take over from the old one, so that the old one must be rewritten
 // in place instead; or the cause of a failure.
@@ -604,7 +578,8 @@ std::error_code LockedFile::replace(std::string_view data) noexcept {
     if (!isOpen() || target_.empty()) {
         return errnoCode(EBADF);
     }
-    FileSizeSignalIgnored fileSizeSignal;
+    // Beyond RLIMIT_FSIZE a write fails with EFBIG instead of ending the process mid-save.
+    DefaultSignalIgnored fileSizeSignal(SIGXFSZ);
     const int old = fdOf(handle_);  // -1 for a file still to be created
     struct stat st {};
     if (old >= 0 && ::fstat(old, &st) != 0) {
