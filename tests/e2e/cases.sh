@@ -75,13 +75,8 @@ case_menu() {
 case_about() {
     start_x
     start_app
-    open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
-    choose Down Down Down Down
-    local box
-    find_box() {
-        box=$(x xdotool search --onlyvisible --name '^About$' | head -n 1) && [ -n "$box" ]
-    }
-    poll 10 find_box || fail "no window titled About"
+    open_about
+    local box=$ABOUT
     # It carries the program's icon, as the chart's window does.
     window_icon() { x xprop -id "$1" -notype 32c _NET_WM_ICON; }
     [ "$(window_icon "$box")" = "$(window_icon "$WIN")" ] ||
@@ -167,15 +162,7 @@ case_signals() {
     for row in TERM: HUP: INT: TERM:about; do
         IFS=: read -r signal about <<<"$row"
         rm -f "$RUN_DIR/glgr.ini"
-        start_app
-        open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
-        choose_page Down Down Down
-        expect_chart 2 0 0
-        if [ -n "$about" ]; then
-            open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
-            choose Down Down Down Down
-            poll 10 other_window || fail "no About box"
-        fi
+        start_on_page_2 "$about"
         kill -"$signal" "$APP_PID"
         wait_exit "SIG$signal"
         expect_saved "SIG$signal" 2 0
@@ -200,10 +187,7 @@ case_exit_status() {
         rm -rf "$RUN_DIR/glgr.ini"
         case $how in
         hup)
-            start_app
-            open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
-            choose_page Down Down Down
-            expect_chart 2 0 0
+            start_on_page_2
             kill -TERM "$APP_PID"
             sleep "$delay"
             kill -HUP "$APP_PID" 2>/dev/null || true
@@ -448,15 +432,7 @@ case_display_lost() {
         rm -f "$RUN_DIR/glgr.ini" "$WORK/display"  # the last server's number
         start_x
         xvfb=${PIDS[-1]}
-        start_app
-        open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
-        choose_page Down Down Down
-        expect_chart 2 0 0
-        if [ -n "$about" ]; then
-            open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
-            choose Down Down Down Down
-            poll 10 other_window || fail "no About box"
-        fi
+        start_on_page_2 "$about"
         kill -"$signal" "$xvfb"
         wait "$xvfb" 2>/dev/null || true
         wait_exit "the X server's SIG$signal"

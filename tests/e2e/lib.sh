@@ -219,6 +219,28 @@ choose_page() {
     poll 10 no_other_window || fail "the popup menu stayed open"
 }
 
+# about_box: true once the About box is up; ABOUT is its window.
+about_box() {
+    ABOUT=$(x xdotool search --onlyvisible --name '^About$' 2>/dev/null | head -n 1) &&
+        [ -n "$ABOUT" ]
+}
+# open_about: opens the About box from the popup menu and waits for it; ABOUT is its window.
+open_about() {
+    open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
+    choose Down Down Down Down
+    poll 10 about_box || fail "no window titled About"
+}
+
+# start_on_page_2 [about]: starts the program and chooses page 2 from its menu; with "about",
+# then opens the About box over the chart, so that a nested loop runs.
+start_on_page_2() {
+    start_app
+    open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
+    choose_page Down Down Down
+    expect_chart 2 0 0
+    [ "${1:-}" != about ] || open_about
+}
+
 # press_escape: Escape goes down and stays down until the program has gone, as a person's key
 # does for a while; a press and release in one burst can both be handled before the program
 # polls the key, and then the poll does not count it.

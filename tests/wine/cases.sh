@@ -151,13 +151,8 @@ case_menu() {
 case_about() {
     start_wine
     start_app
-    open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
-    choose Down Down Down Down
-    local box
-    find_box() {
-        box=$(x xdotool search --onlyvisible --name '^About$' | head -n 1) && [ -n "$box" ]
-    }
-    poll 10 find_box || fail "no window titled About"
+    open_about
+    local box=$ABOUT
     read_box() {
         x import -window "$box" "$WORK/about.png" 2>/dev/null &&
             x convert "$WORK/about.png" -colorspace Gray -resize 400% "$WORK/about3.png" &&
@@ -251,16 +246,7 @@ case_session_end() {
         else
             mkdir "$RUN_DIR/glgr.ini"
         fi
-        start_app
-        open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
-        choose_page Down Down Down
-        expect_chart 2 0 0
-        if [ "$up" = about ]; then
-            open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
-            choose Down Down Down Down
-            about_up() { x xdotool search --onlyvisible --name '^About$' >/dev/null 2>&1; }
-            poll 10 about_up || fail "no window titled About"
-        fi
+        start_on_page_2 "$up"
         x "$(wine_bin wine)" wineboot --end-session >/dev/null 2>&1 &
         wineboot=$!
         PIDS+=("$wineboot")
