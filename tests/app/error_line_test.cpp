@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +12,7 @@
 #include <functional>
 #include <string>
 
+#include "support/in_child.h"
 #include "support/temp_files.h"
 
 namespace glyphgrid {
@@ -24,24 +24,17 @@ using testing::writeBytes;
 
 const std::string kLine = "glyphgrid: cannot save /somewhere/glgr.ini: Is a directory";
 
-// Runs check in a child with default signal actions and returns its exit code, or 200 + the
-// signal that ended it.
-int inChild(const std::function<int()>& check) {
-    pid_t child = ::fork();
-    if (child == 0) {
+// Runs check in a child with default signal actions (a script's may be ignored), as inChild.
+int withDefaultSignals(const std::function<int()>& check) {
+    return testing::inChild([&] {
         ::signal(SIGPIPE, SIG_DFL);
         ::signal(SIGXFSZ, SIG_DFL);
-        ::_exit(check());
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) {
-        return 199;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
+        return check();
+    });
 }
 
 TEST(ErrorLineTest, AReaderThatHasGoneEndsNothing) {
-    const int code = inChild([] {
+    const int code = withDefaultSignals([] {
         int fds[2];
         if (::pipe(fds) != 0 || ::dup2(fds[1], STDERR_FILENO) < 0) {
             return 100;
@@ -73,7 +66,7 @@ TEST(ErrorLineTest, AFileSizeLimitGetsTheWholeLineOrNone) {
         TempDir dir;
         const auto path = dir / "err.txt";
         writeBytes(path, before);
-        const int code = inChild([&] {
+        const int code = withDefaultSignals([&] {
             const int fd = ::open(path.c_str(), O_WRONLY | (c.append ? O_APPEND : 0));
             if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0 ||
                 (!c.append && ::lseek(STDERR_FILENO, 0, SEEK_END) < 0)) {

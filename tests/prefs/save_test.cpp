@@ -8,7 +8,6 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -26,11 +25,13 @@
 #include <thread>
 
 #include "prefs/preference_file.h"
+#include "support/in_child.h"
 #include "support/temp_files.h"
 
 namespace glyphgrid {
 namespace {
 
+using testing::inChild;
 using testing::namesIn;
 using testing::readBytes;
 using testing::TempDir;
@@ -54,19 +55,6 @@ bool saveEncodingOne(const fs::path& path) {
 ino_t inodeOf(const fs::path& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-// Runs check in a child process and returns its exit code, or 200 + the signal that ended it.
-int inChild(const std::function<int()>& check) {
-    pid_t child = ::fork();
-    if (child == 0) {
-        ::_exit(check());
-    }
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child) {
-        return 199;
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 200 + WTERMSIG(status);
 }
 
 TEST(PreferenceFileSaveTest, ReplacesTheFileKeepingModeAndOwner) {
