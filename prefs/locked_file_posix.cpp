@@ -39,7 +39,7 @@ int fdOf(LockedFile::NativeHandle handle) noexcept {
 }
 
 std::error_code errnoCode(int value = errno) noexcept {
-    return {value, std::system_category()};
+    return systemError(value);
 }
 
 std::error_code partlyWritten(int value = errno) noexcept {
