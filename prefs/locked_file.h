@@ -17,6 +17,11 @@ namespace glyphgrid {
 // conditions of the plain cause (std::errc::no_space_on_device, say).
 const std::error_category& partlyWrittenCategory() noexcept;
 
+// The cause of an open or a save refused because a symbolic link on the way to the file belongs
+// to neither the user who runs the program nor root and lies in a folder that others can write:
+// message() names the link. The code compares equal to std::errc::permission_denied.
+std::error_code refusedLinkError(std::string_view link) noexcept;
+
 // One open file and the lock that keeps other writers out; closing releases both. Each
 // platform has its own implementation file: on POSIX an advisory flock, which belongs to the
 // open file, so two handles of one process conflict just as two processes do; on Windows the
@@ -49,19 +54,25 @@ class LockedFile {
     LockedFile(const LockedFile&) = delete;
     LockedFile& operator=(const LockedFile&) = delete;
 
+    // Where path is a symbolic link (POSIX), every link on the way is followed only if it
+    // belongs to the user who runs the program or to root, or lies in a folder that no one else
+    // can write (not group- or world-writable, not sticky, owned by that user or root); a link
+    // planted by another user is neither read nor written through.
+
     // An existing regular file, open for reading and writing, that no one else may write while
     // it is open. Returns a closed handle when the file is missing, not a regular file, not
-    // writable or already held so.
+    // writable, behind a refused link or already held so.
     static LockedFile openForUpdate(const FilePath& path);
     // An existing regular file, open for reading only. Keeps others from updating it when it
-    // can and goes on without that when not. Closed handle on failure.
+    // can and goes on without that when not. Closed handle on failure, a refused link included.
     static LockedFile openForReading(const FilePath& path);
     // The file at path, held as openForUpdate holds it; on POSIX it waits a few seconds for
     // another holder to let go (another instance saving). On POSIX a missing file gets its name
     // only from replace(), so no empty or partial file is ever seen at it, and its directory is
     // held meanwhile; on Windows it is created empty at once. Returns a closed handle and the
     // cause in error when the file cannot be opened for writing, the directory would not take
-    // it, or the hold is still taken when the wait ends (EWOULDBLOCK).
+    // it, the path leads through a refused link (refusedLinkError), or the hold is still taken
+    // when the wait ends (EWOULDBLOCK).
     static LockedFile createForUpdate(const FilePath& path, std::error_code& error);
 
     bool isOpen() const noexcept { return handle_ != kNoHandle || hold_ != kNoHandle; }
@@ -91,7 +102,9 @@ class LockedFile {
     //   (filled out with line ends to the old length), then the file is cut to the text and
     //   flushed. A failure before the write leaves the old file as it was; one after it is of
     //   partlyWrittenCategory(). A crash during that one write can leave the file mixed.
-    // Earlier saves' leftovers beside the file (POSIX, a killed save's new file) are removed.
+    // Earlier saves' leftovers beside the file (POSIX, a killed save's new file) are removed:
+    // only regular files of the save's own naming for that file, with one link, belonging to the
+    // user who runs the program, that no save holds.
     std::error_code replace(std::string_view data) noexcept;
     void close() noexcept;
 

@@ -61,9 +61,10 @@ fs::path directoryOf(const fs::path& target) {
 }
 
 // O_NONBLOCK so that a FIFO in the file's place cannot hang the open; it has no effect on
-// regular files, the only kind accepted. st is the opened file's status.
+// regular files, the only kind accepted. path has its links resolved already: O_NOFOLLOW keeps
+// a link put in its place since from being followed unchecked. st is the opened file's status.
 int openRegular(const fs::path& path, int flags, struct stat& st, int& error) noexcept {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
         error = errno;
         return -1;
@@ -131,7 +132,7 @@ bool lockNow(int fd, int operation) noexcept {
 // held, whose status is held.
 bool stillNamed(const struct stat& held, const fs::path& path) noexcept {
     struct stat named {};
-    return ::stat(path.c_str(), &named) == 0 && sameFile(held, named);
+    return ::lstat(path.c_str(), &named) == 0 && sameFile(held, named);
 }
 
 // Opens path with flags and takes an exclusive lock on the file that the name leads to,
@@ -157,23 +158,49 @@ int openLocked(const fs::path& path, int flags, Deadline& deadline, int& error) 
     return -1;
 }
 
+// Whether a link may be followed: it belongs to the runner or to root, or no one else can
+// write the folder it lies in, so no one else can have put it there (the rule the kernel's
+// protected symlinks apply to sticky folders, here for every folder others can write).
+std::error_code mayFollow(const fs::path& link, const struct stat& linkStatus) {
+    const uid_t runner = ::geteuid();
+    if (linkStatus.st_uid == runner || linkStatus.st_uid == 0) {
+        return {};
+    }
+    struct stat folder {};
+    if (::stat(directoryOf(link).c_str(), &folder) != 0) {
+        return errnoCode();
+    }
+    const bool othersWrite = (folder.st_mode & (S_IWGRP | S_IWOTH | S_ISVTX)) != 0 ||
+                             (folder.st_uid != runner && folder.st_uid != 0);
+    if (!othersWrite) {
+        return {};
+    }
+    std::error_code unknown;
+    const fs::path shown = fs::absolute(link, unknown);
+    return refusedLinkError((unknown ? link : shown).string());
+}
+
 // The name whose file a save replaces: path with symbolic links in its last part followed,
-// as far as they lead (a dangling link gives the path it names).
-fs::path resolveLinks(fs::path path, int& error) {
+// as far as they lead (a dangling link gives the path it names), each link only as mayFollow
+// allows. Empty and the cause in error on failure.
+fs::path resolveLinks(fs::path path, std::error_code& error) {
     for (int hop = 0; hop < 40; ++hop) {
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
             return path;
         }
-        std::error_code ec;
-        fs::path link = fs::read_symlink(path, ec);
-        if (ec) {
-            error = ec.value();
+        error = mayFollow(path, st);
+        if (error) {
+            return {};
+        }
+        fs::path link = fs::read_symlink(path, error);
+        if (error) {
+            error = errnoCode(error.value());
             return {};
         }
         path = link.is_absolute() ? link : path.parent_path() / link;
     }
-    error = ELOOP;
+    error = errnoCode(ELOOP);
     return {};
 }
 
@@ -376,7 +403,9 @@ std::error_code rewriteInPlace(int fd, std::string_view data) noexcept {
     return {};
 }
 
-// Six characters as mkstemp draws them, so that the names of leftovers match either's.
+// The new file's name: "." and the file's name, this program's mark, six random characters.
+// The mark keeps the cleaner off the temporary files of other programs that save the same file
+// (".thesis.txt.Ab12Cd"), as a symbolic link to someone's file can make it.
 constexpr char kNameCharacters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 constexpr std::size_t kRandomLength = 6;
 
@@ -384,7 +413,7 @@ std::string temporaryPrefix(const fs::path& target) {
     // Appended rather than "." + ..., which GCC 12 takes for an overlapping copy (-Wrestrict).
     std::string prefix = ".";
     prefix += target.filename().string();
-    prefix += '.';
+    prefix += ".glgr-";
     return prefix;
 }
 
@@ -394,9 +423,9 @@ bool isTemporaryName(std::string_view name, std::string_view prefix) noexcept {
                std::string_view::npos;
 }
 
-// A new file beside target, its name unique, open for reading and writing, created with mode
-// (which the umask and a default ACL of the directory narrow as for any new file); -1 and
-// errno on failure.
+// A new file beside target, its name unique, open for reading and writing and locked before
+// any cleaner could take it for a leftover, created with mode (which the umask and a default
+// ACL of the directory narrow as for any new file); -1 and errno on failure.
 int makeTemporary(const fs::path& target, mode_t mode, std::string& name) {
     const std::string base = (directoryOf(target) / temporaryPrefix(target)).string();
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -418,17 +447,32 @@ int makeTemporary(const fs::path& target, mode_t mode, std::string& name) {
             name += kNameCharacters[byte % (sizeof kNameCharacters - 1)];
         }
         int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-        if (fd >= 0 || errno != EEXIST) {
+        if (fd < 0 && errno != EEXIST) {
+            return -1;
+        }
+        if (fd < 0) {
+            continue;
+        }
+        struct stat held {};
+        if (!lockNow(fd, LOCK_EX) || ::fstat(fd, &held) != 0) {
+            const int error = errno;
+            ::unlink(name.c_str());
+            ::close(fd);
+            errno = error;
+            return -1;
+        }
+        if (stillNamed(held, name)) {
             return fd;
         }
+        ::close(fd);  // a cleaner took it between the open and the lock: draw again
     }
     errno = EEXIST;
     return -1;
 }
 
 // The new files of earlier saves that never took the name (a save killed halfway), removed:
-// only regular files of our naming pattern, and none that another save holds, as it does the
-// one it writes. Failures leave the file where it is.
+// only regular files of our naming for this target, with one link, that the runner owns and
+// that no save holds (each holds the one it writes). Failures leave the file where it is.
 void removeLeftovers(const fs::path& target) {
     const std::string prefix = temporaryPrefix(target);
     DIR* dir = ::opendir(directoryOf(target).c_str());
@@ -436,6 +480,7 @@ void removeLeftovers(const fs::path& target) {
         return;
     }
     const int dirFd = ::dirfd(dir);
+    const uid_t runner = ::geteuid();
     while (const struct dirent* entry = ::readdir(dir)) {
         if (!isTemporaryName(entry->d_name, prefix)) {
             continue;
@@ -447,9 +492,10 @@ void removeLeftovers(const fs::path& target) {
             continue;
         }
         struct stat named {};
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && lockNow(fd, LOCK_EX) &&
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_nlink == 1 &&
+            held.st_uid == runner && lockNow(fd, LOCK_EX) &&
             ::fstatat(dirFd, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-            sameFile(held, named)) {
+            sameFile(held, named) && named.st_nlink == 1) {
             ::unlinkat(dirFd, entry->d_name, 0);
         }
         ::close(fd);
@@ -483,21 +529,26 @@ bool directoryRefuses(int error) noexcept {
 }  // namespace
 
 LockedFile LockedFile::openForUpdate(const FilePath& name) {
-    const fs::path path(name.utf8());
-    int error = 0;
-    fs::path target = resolveLinks(path, error);
+    std::error_code refused;
+    fs::path target = resolveLinks(name.utf8(), refused);
     if (target.empty()) {
         return LockedFile();
     }
+    int error = 0;
     Deadline now(std::chrono::milliseconds(0));
-    int fd = openLocked(path, O_RDWR, now, error);
+    int fd = openLocked(target, O_RDWR, now, error);
     return fd < 0 ? LockedFile() : LockedFile(fd, std::move(target));
 }
 
 LockedFile LockedFile::openForReading(const FilePath& name) {
+    std::error_code refused;
+    const fs::path target = resolveLinks(name.utf8(), refused);
+    if (target.empty()) {
+        return LockedFile();
+    }
     int error = 0;
     struct stat st {};
-    int fd = openRegular(name.utf8(), O_RDONLY, st, error);
+    int fd = openRegular(target, O_RDONLY, st, error);
     if (fd >= 0) {
         lockNow(fd, LOCK_SH);  // best effort: a holder for update leaves us reading unlocked
     }
@@ -507,16 +558,14 @@ LockedFile LockedFile::openForReading(const FilePath& name) {
 LockedFile LockedFile::createForUpdate(const FilePath& name, std::error_code& error) {
     error.clear();
     try {
-        const fs::path path(name.utf8());
-        int cause = 0;
-        fs::path target = resolveLinks(path, cause);
+        fs::path target = resolveLinks(name.utf8(), error);
         if (target.empty()) {
-            error = errnoCode(cause);
             return LockedFile();
         }
+        int cause = 0;
         Deadline deadline(kLockWait);
         for (;;) {
-            int fd = openLocked(path, O_RDWR, deadline, cause);
+            int fd = openLocked(target, O_RDWR, deadline, cause);
             if (fd >= 0) {
                 return LockedFile(fd, std::move(target));
             }
@@ -528,7 +577,7 @@ LockedFile LockedFile::createForUpdate(const FilePath& name, std::error_code& er
                 break;
             }
             struct stat st {};
-            if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+            if (::lstat(target.c_str(), &st) != 0 && errno == ENOENT) {
                 return LockedFile(kNoHandle, std::move(target), dir);
             }
             ::close(dir);  // another save gave it the name meanwhile: hold that file instead
@@ -604,13 +653,11 @@ std::error_code LockedFile::replace(std::string_view data) noexcept {
         const int error = errno;
         return old >= 0 && directoryRefuses(error) ? rewriteInPlace(old, data) : errnoCode(error);
     }
-    // Locked before it has the name, so that the name never leads to an unlocked file.
+    // Locked before it has the name (makeTemporary), so that the name never leads to an unlocked
+    // file.
     bool inPlace = false;
     std::error_code error;
-    if (!lockNow(fd, LOCK_EX)) {
-        error = errnoCode();
-    }
-    if (!error && old >= 0) {
+    if (old >= 0) {
         const Carried carried = carryOver(st, old, fd);
         error = carried.error;
         inPlace = !carried.all;

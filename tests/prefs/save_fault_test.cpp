@@ -211,7 +211,7 @@ TEST(PreferenceFileFaultTest, EachStepOfTheSaveFailsCleanly) {
         {"in place", Save::InPlace, {"fstat", "fallocate", "lseek", "write", "ftruncate", "fsync"}},
         {"new file where none was",
          Save::NewFile,
-         {"open new file", "flock", "write", "fsync", "rename", "open directory",
+         {"open new file", "flock", "fstat", "write", "fsync", "rename", "open directory",
           "fsync directory"}},
     };
     for (const auto& c : cases) {

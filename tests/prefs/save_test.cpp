@@ -424,27 +424,181 @@ TEST(PreferenceFileSaveTest, BindMountedFileIsRewrittenInPlace) {
 }
 
 // The new files that killed saves left are removed by the next save: only regular files of the
-// save's own naming pattern, and none that another save still holds.
+// save's own naming for that file, with one link, and none that another save still holds. Through
+// a symbolic link the target's folder is cleaned of those alone, not of names another program
+// gives its own saves of the target.
 TEST(PreferenceFileSaveTest, LeftoversOfEarlierSavesAreRemoved) {
     TempDir dir;
     auto path = dir / "p.ini";
     writeBytes(path, kOld);
-    for (const char* name : {".p.ini.AbC123", ".p.ini.zzzzzz", ".p.ini.Held01", ".p.ini.toolong",
-                             ".p.ini.ab-123", ".q.ini.AbC123", "p.ini.AbC123"}) {
+    for (const char* name : {".p.ini.glgr-AbC123", ".p.ini.glgr-zzzzzz", ".p.ini.glgr-Held01",
+                             ".p.ini.glgr-Linked", ".p.ini.glgr-toolong", ".p.ini.glgr-ab-123",
+                             ".p.ini.AbC123", ".q.ini.glgr-AbC123", "p.ini.glgr-AbC123"}) {
         writeBytes(dir / name, "left");
     }
-    fs::create_directory(dir / ".p.ini.Dir001");
-    fs::create_symlink("p.ini", dir / ".p.ini.Link01");
-    const int held = ::open((dir / ".p.ini.Held01").c_str(), O_RDONLY | O_CLOEXEC);
+    fs::create_hard_link(dir / ".p.ini.glgr-Linked", dir / "second name");
+    fs::create_directory(dir / ".p.ini.glgr-Dir001");
+    fs::create_symlink("p.ini", dir / ".p.ini.glgr-Link01");
+    const int held = ::open((dir / ".p.ini.glgr-Held01").c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
 
     ASSERT_TRUE(saveEncodingOne(path));
     ::close(held);
     EXPECT_EQ(readBytes(path), kNew);
-    EXPECT_EQ(
-        namesIn(dir.path()),
-        (std::set<std::string>{"p.ini", ".p.ini.Held01", ".p.ini.toolong", ".p.ini.ab-123",
-                               ".q.ini.AbC123", "p.ini.AbC123", ".p.ini.Dir001", ".p.ini.Link01"}));
+    EXPECT_EQ(namesIn(dir.path()),
+              (std::set<std::string>{"p.ini", ".p.ini.glgr-Held01", ".p.ini.glgr-Linked",
+                                     "second name", ".p.ini.glgr-toolong", ".p.ini.glgr-ab-123",
+                                     ".p.ini.AbC123", ".q.ini.glgr-AbC123", "p.ini.glgr-AbC123",
+                                     ".p.ini.glgr-Dir001", ".p.ini.glgr-Link01"}));
+
+    fs::create_directory(dir / "real");
+    writeBytes(dir / "real" / "thesis.txt", kOld);
+    writeBytes(dir / "real" / ".thesis.txt.Ab12Cd", "another program's save in progress");
+    writeBytes(dir / "real" / ".thesis.txt.glgr-Left01", "left");
+    writeBytes(dir / "real" / ".link.ini.glgr-Left01", "not named after the target");
+    fs::create_symlink("real/thesis.txt", dir / "link.ini");
+    ASSERT_TRUE(saveEncodingOne(dir / "link.ini"));
+    EXPECT_EQ(readBytes(dir / "real" / "thesis.txt"), kNew);
+    EXPECT_EQ(namesIn(dir / "real"),
+              (std::set<std::string>{"thesis.txt", ".thesis.txt.Ab12Cd", ".link.ini.glgr-Left01"}));
+}
+
+// Scratch users for the checks that need two: the runner and another member of its group.
+constexpr uid_t kRunner = 2001, kOther = 2002;
+constexpr gid_t kTeam = 2100;
+
+// Runs check as kRunner, a member of kTeam, or as root when asRoot.
+int asRunner(bool asRoot, const std::function<int()>& check) {
+    return inChild([&] {
+        const gid_t groups[] = {kTeam};
+        if (!asRoot &&
+            (::setgroups(1, groups) != 0 || ::setresgid(kRunner, kRunner, kRunner) != 0 ||
+             ::setresuid(kRunner, kRunner, kRunner) != 0)) {
+            return 100;
+        }
+        return check();
+    });
+}
+
+// Another user's leftovers are theirs, whatever their names: the runner removes only its own.
+TEST(PreferenceFileSaveTest, LeftoversOfAnotherUserStay) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "files of two users need root to make";
+    }
+    TempDir scratch;
+    auto dir = scratch / "sticky";
+    fs::create_directory(dir);
+    ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+    auto path = dir / "glgr.ini";
+    writeBytes(path, kOld);
+    ASSERT_EQ(::chown(path.c_str(), kRunner, kRunner), 0);
+    for (const auto& [name, owner] : {std::pair{".glgr.ini.glgr-Their1", kOther},
+                                      std::pair{".glgr.ini.glgr-Mine01", kRunner}}) {
+        writeBytes(dir / name, "left");
+        ASSERT_EQ(::chown((dir / name).c_str(), owner, owner), 0);
+    }
+    for (const bool asRoot : {false, true}) {
+        SCOPED_TRACE(asRoot ? "saved by root" : "saved by the runner");
+        EXPECT_EQ(asRunner(asRoot, [&] { return saveEncodingOne(path) ? 0 : 1; }), 0);
+        EXPECT_EQ(namesIn(dir), (std::set<std::string>{"glgr.ini", ".glgr.ini.glgr-Their1"}));
+    }
+}
+
+// A glgr.ini that is a symbolic link is followed only when the link belongs to the runner or to
+// root, or lies in a folder that no one else can write. A link planted by another user is
+// neither read nor written through, to a file that exists or not, and the failed save names the
+// link; the file it points to stays as it was, and no file comes into being.
+TEST(PreferenceFileSaveTest, LinkOfAnotherUserIsNotFollowed) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "links of two users need root to make";
+    }
+    const struct {
+        const char* name;
+        mode_t dirMode;
+        uid_t dirOwner;
+        uid_t linkOwner;
+        bool asRoot;
+        bool followed;
+    } cases[] = {
+        {"group folder, another member's link", 02775, 0, kOther, false, false},
+        {"sticky folder, another user's link", 01777, 0, kOther, false, false},
+        {"sticky folder, root runs it", 01777, 0, kOther, true, false},
+        {"folder of another user", 0755, kOther, kOther, false, false},
+        {"group folder, the runner's own link", 02775, 0, kRunner, false, true},
+        {"sticky folder, root's link", 01777, 0, 0, false, true},
+        {"folder only root writes", 0755, 0, kOther, false, true},
+    };
+    for (const auto& c : cases) {
+        for (const bool chained : {false, true}) {
+            for (const bool dangling : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) +
+                             (chained ? ", behind the runner's own link" : "") +
+                             (dangling ? ", dangling" : ""));
+                TempDir scratch;
+                // The runner's private file, in a folder the other user cannot list.
+                auto privateDir = scratch / "private";
+                fs::create_directory(privateDir);
+                ASSERT_EQ(::chown(privateDir.c_str(), kRunner, kRunner), 0);
+                ASSERT_EQ(::chmod(privateDir.c_str(), 0711), 0);
+                auto thesis = privateDir / "thesis.txt";
+                if (!dangling) {
+                    writeBytes(thesis, kOld);
+                    ASSERT_EQ(::chown(thesis.c_str(), kRunner, kRunner), 0);
+                    ASSERT_EQ(::chmod(thesis.c_str(), 0600), 0);
+                }
+                auto shared = scratch / "shared";
+                fs::create_directory(shared);
+                ASSERT_EQ(::chown(shared.c_str(), c.dirOwner, kTeam), 0);
+                ASSERT_EQ(::chmod(shared.c_str(), c.dirMode), 0);
+                auto planted = shared / "glgr.ini";
+                fs::create_symlink(thesis, planted);
+                ASSERT_EQ(::lchown(planted.c_str(), c.linkOwner, c.linkOwner), 0);
+                auto path = planted;
+                if (chained) {
+                    path = privateDir / "glgr.ini";
+                    fs::create_symlink(planted, path);
+                    const uid_t runner = c.asRoot ? 0 : kRunner;
+                    ASSERT_EQ(::lchown(path.c_str(), runner, runner), 0);
+                }
+
+                const std::string refusal = "the symbolic link " + planted.string() +
+                                            " belongs to another user, in a folder others can "
+                                            "write; it is not followed";
+                const int code = asRunner(c.asRoot, [&] {
+                    PreferenceFile prefs;
+                    if (prefs.open(path) != (c.followed && !dangling)) {
+                        return 1;
+                    }
+                    prefs.selectGroup("general");
+                    if (prefs.readInt("encoding", 9) != (c.followed && !dangling ? 2 : 9)) {
+                        return 2;
+                    }
+                    prefs.close();
+                    if (!prefs.create(path)) {
+                        return prefs.lastError() == std::errc::permission_denied &&
+                                       prefs.lastError().message() == refusal
+                                   ? 10
+                                   : 3;
+                    }
+                    prefs.selectGroup("general");
+                    prefs.writeInt("encoding", 1);
+                    return prefs.close() ? 0 : 4;
+                });
+                if (c.followed) {
+                    EXPECT_EQ(code, 0) << "1 open, 2 read, 3 create, 4 close";
+                    EXPECT_EQ(readBytes(thesis),
+                              kNew.substr(0, 5) + "[general]\r\nencoding = 1\r\n");
+                } else {
+                    EXPECT_EQ(code, 10) << "1 open, 2 read, 3 another cause, 0 saved";
+                    EXPECT_EQ(fs::exists(thesis), !dangling);
+                    if (!dangling) {
+                        EXPECT_EQ(readBytes(thesis), kOld);
+                    }
+                }
+                EXPECT_TRUE(fs::is_symlink(planted));
+            }
+        }
+    }
 }
 
 // The lock goes with the name to the new file: while one handle holds the file, no other may
