@@ -23,8 +23,9 @@ GLYPHGRID_WINE_PACKAGES=(wine wine64 fonts-wine googletest openbox locales)
 # A real X server and the clients that drive it, and a window manager to run the cases under.
 GLYPHGRID_X_PACKAGES=(xvfb xauth xdotool xclip imagemagick x11-utils tesseract-ocr
     tesseract-ocr-eng openbox wmctrl
-    # A session bus with the accessibility bus, and a client of it, for the screen-reader case.
-    dbus-daemon dbus-bin at-spi2-core python3-pyatspi)
+    # A session bus with the accessibility bus, and a client of it, for the screen-reader case;
+    # Orca and a speech server for the case that hears what it says.
+    dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca speech-dispatcher)
 # A compositor for the Wayland case, run headless.
 GLYPHGRID_WAYLAND_PACKAGES=(weston)
 # The style checks of scripts/check-style.sh: the C++ formatter and the shell linter.

@@ -490,3 +490,73 @@ start_atspi() {
     }
     poll 10 atspi_ready || fail "no accessibility bus: $(cat "$WORK/atspi.log")"
 }
+
+# start_speech: a speech server of the case's own whose only voice appends each message it is
+# given to $WORK/spoken.txt, one line each: the text a speech engine would get. Its audio goes
+# to libao's null device, as the case has no sound card. Clients find it by SPEECHD_ADDRESS.
+start_speech() {
+    local conf=$WORK/speech
+    mkdir -p "$conf/modules" "$conf/log" "$WORK/home"
+    echo default_driver=null >"$WORK/home/.libao"
+    : >"$WORK/spoken.txt"
+    cat >"$conf/speechd.conf" <<CONF
+LogLevel 3
+LogDir "$conf/log"
+AudioOutputMethod "libao"
+AddModule "file" "sd_generic" "file.conf"
+DefaultModule file
+DefaultLanguage "en"
+CONF
+    # The module puts the message, its quotes escaped, in place of \$DATA.
+    cat >"$conf/modules/file.conf" <<CONF
+GenericExecuteSynth "printf '%s\\\\n' \\'\$DATA\\' >>'$WORK/spoken.txt'"
+AddVoice "en" "MALE1" "file"
+GenericLanguage "en" "en" "utf-8"
+CONF
+    HOME=$WORK/home speech-dispatcher --run-single --timeout 0 --config-dir "$conf" \
+        --communication-method unix_socket --socket-path "$conf/speechd.sock" \
+        --log-dir "$conf/log" >"$conf/server.log" 2>&1 &
+    PIDS+=($!)
+    poll 10 test -S "$conf/speechd.sock" || fail "no speech server: $(cat "$conf/server.log")"
+    export SPEECHD_ADDRESS=unix_socket:$conf/speechd.sock
+}
+
+# start_orca: the screen reader, with its stock settings in a folder of the case, over the
+# accessibility bus of start_atspi and the speech server of start_speech; its debug log, which
+# has each utterance as Orca worded it, is $WORK/orca.log. Ready once it has said so.
+start_orca() {
+    mkdir -p "$WORK/orca"
+    HOME=$WORK/home orca --user-prefs "$WORK/orca" --debug-file "$WORK/orca.log" \
+        >"$WORK/orca.out" 2>&1 &
+    PIDS+=($!)
+    orca_ready() { grep -q '^Screen reader on' "$WORK/spoken.txt"; }
+    poll 30 orca_ready || fail "Orca said nothing: $(tail -n 20 "$WORK/orca.out")"
+}
+
+# spoken_since LINE: what the speech server was given after its first LINE lines.
+spoken_since() { tail -n +$(($1 + 1)) "$WORK/spoken.txt"; }
+spoken_lines() { wc -l <"$WORK/spoken.txt"; }
+
+# speech_settled LINES: the speech server has been given more than LINES lines, and nothing for
+# the last second: Orca has finished what it had to say.
+speech_settled() {
+    local now
+    now=$(spoken_lines)
+    [ "$now" -gt "$1" ] || return 1
+    sleep 1
+    [ "$(spoken_lines)" = "$now" ]
+}
+
+# say_after KEY...: presses the keys, one at a time, a second apart (quicker keys swamp Orca), and
+# prints what Orca then said, once it has finished; nothing if it said nothing within 10 s.
+say_after() {
+    local before
+    before=$(spoken_lines)
+    local key
+    for key in "$@"; do
+        x xdotool key "$key"
+        sleep 1
+    done
+    poll 10 speech_settled "$before" || true
+    spoken_since "$before"
+}
