@@ -6,9 +6,15 @@
 # each test gets a copy: hard links for the hundreds of DLLs Wine never writes, real copies of
 # the registry files it rewrites.
 
-# Crash dialogs would hang a test instead of failing it; Mono and Gecko are never needed.
-export WINEDLLOVERRIDES="winedbg.exe=d;mscoree,mshtml="
+# Crash dialogs would hang a test instead of failing it; Mono and Gecko are never needed, nor
+# the menu entries winemenubuilder writes for a desktop.
+export WINEDLLOVERRIDES="winedbg.exe=d;winemenubuilder.exe=d;mscoree,mshtml="
 export WINEDEBUG=${WINEDEBUG:--all}
+# Wine converts file names through the locale's character set: in the C or POSIX locale, or with
+# none set, a Cyrillic name cannot be made at all. C.UTF-8 comes with every Debian libc.
+if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
+    export LC_ALL=C.UTF-8
+fi
 
 # wine_bin NAME: the Wine tool NAME (wine, wineserver, wineboot).
 wine_bin() { command -v "$1" || command -v "/usr/lib/wine/$1"; }
@@ -23,9 +29,9 @@ make_template() {
     local dir=$1 tmp rc=0
     rm -rf "$dir" "$dir.new"
     tmp=$(wine_tmp) || return 1
-    TMPDIR=$tmp WINEPREFIX=$dir.new timeout 120 "$(wine_bin wine)" wineboot -i </dev/null \
-        >"$dir.log" 2>&1 || rc=1
-    TMPDIR=$tmp stop_wineserver "$dir.new"
+    HOME=$tmp TMPDIR=$tmp WINEPREFIX=$dir.new timeout 120 "$(wine_bin wine)" wineboot -i \
+        </dev/null >"$dir.log" 2>&1 || rc=1
+    HOME=$tmp TMPDIR=$tmp stop_wineserver "$dir.new"
     rm -rf "$tmp"
     [ $rc = 0 ] || { cat "$dir.log" >&2; return 1; }
     mv "$dir.new" "$dir"
@@ -53,13 +59,16 @@ stop_wineserver() {
 }
 
 # wine_prefix_up TEMPLATE: exports WINEPREFIX, a copy of TEMPLATE in a new directory beside it
-# (on the template's file system, so the copy can link to it), and TMPDIR, a new directory for
-# the socket of the prefix's wineserver, which it starts. Returns 1 if a directory, the copy or
-# the server fails; wine_prefix_down cleans up after either outcome.
+# (on the template's file system, so the copy can link to it), TMPDIR, a new directory for the
+# socket of the prefix's wineserver, which it starts, and HOME, a folder beside the prefix, as
+# Wine and the session bus it may start write below HOME whatever WINEPREFIX says. Returns 1 if
+# a directory, the copy or the server fails; wine_prefix_down cleans up after either outcome.
 wine_prefix_up() {
     WINE_HOME=$(mktemp -d "$1.run.XXXXXX") || return 1
     WINE_TMP=$(wine_tmp) || return 1
-    export WINEPREFIX=$WINE_HOME/prefix TMPDIR=$WINE_TMP
+    WINE_OUTER_HOME=${HOME-}
+    mkdir "$WINE_HOME/home" || return 1
+    export WINEPREFIX=$WINE_HOME/prefix TMPDIR=$WINE_TMP HOME=$WINE_HOME/home
     copy_prefix "$1" "$WINEPREFIX" && start_wineserver "$WINEPREFIX"
 }
 
@@ -70,4 +79,5 @@ wine_prefix_down() {
     stop_wineserver "$WINEPREFIX"
     rm -rf "$WINE_HOME" "${WINE_TMP:-}"
     WINE_HOME=
+    export HOME=$WINE_OUTER_HOME
 }
