@@ -7,8 +7,18 @@ cd "$(dirname "$0")/.."
 . scripts/deps.sh
 glyphgrid_require "${GLYPHGRID_STYLE_PACKAGES[@]}"
 
-# The tree's own files: no build tree, no clone's metadata.
-sources() { find . \( -path './build*' -o -path ./out -o -path ./.git \) -prune -o -type f -print; }
+# The project's own files: in a clone those git tracks or would (.gitignore names the build
+# trees and what an in-tree dpkg-buildpackage leaves), elsewhere the tree without those.
+sources() {
+    if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+        git ls-files -z --cached --others --exclude-standard |
+            while IFS= read -r -d '' f; do [ -f "$f" ] && echo "./$f"; done
+    else
+        find . \( -path './build*' -o -path ./out -o -path ./.git -o -path './obj-*' \
+            -o -path ./Testing -o -path ./debian/.debhelper -o -path ./debian/tmp \
+            -o -path ./debian/glyphgrid \) -prune -o -type f -print
+    fi
+}
 
 [ -f .clang-format ] || { echo "check-style: no .clang-format at the root" >&2; exit 1; }
 mapfile -t cxx < <(sources | grep -E '\.(cpp|h)$' | sort)

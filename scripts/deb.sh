@@ -27,8 +27,12 @@ if git -C "$here" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
         while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
         tar --null -T - -cf -) | tar -xf - -C "$src"
 else
+    # Neither build trees nor what ctest or an in-tree dpkg-buildpackage left.
     (cd "$here" && tar --exclude='./build*' --exclude='./glyphgrid_*' \
-        --exclude='./glyphgrid-dbgsym_*' --exclude=glgr.ini -cf - .) | tar -xf - -C "$src"
+        --exclude='./glyphgrid-dbgsym_*' --exclude=glgr.ini --exclude=./Testing \
+        --exclude='./obj-*' --exclude=./debian/.debhelper --exclude=./debian/glyphgrid \
+        --exclude=./debian/tmp --exclude=./debian/files --exclude='./debian/*.substvars' \
+        --exclude=./debian/debhelper-build-stamp -cf - .) | tar -xf - -C "$src"
 fi
 
 options="${DEB_BUILD_OPTIONS:-}"
