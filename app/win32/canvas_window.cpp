@@ -3,6 +3,7 @@
 #include <windowsx.h>
 
 #include "app/chart_keys.h"
+#include "app/win32/announce.h"
 #include "app/win32/win32_text.h"
 #include "app/win32/window_object.h"
 #include "chart/chart_renderer.h"
@@ -225,10 +226,14 @@ LRESULT Win32Toolkit::CanvasWindow::handle(HWND hwnd, UINT message, WPARAM wPara
                 }
                 return accessible_->answer(wParam);
             }
+            if (const LRESULT alert = answerAnnouncement(hwnd, wParam, lParam); alert != 0) {
+                return alert;
+            }
             break;
         case WM_NCDESTROY:
             ::SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
             dropAccessible();
+            forgetAnnouncement(hwnd);
             break;
         default:
             break;
