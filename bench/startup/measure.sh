@@ -2,9 +2,10 @@
 # measure.sh [--wine EXE] [RUNS] [BUILD_DIR]: start-up time, memory and pointer-move costs of the
 # Release glyphgrid under an Xvfb of its own, RUNS times (default 5), each run in a fresh working
 # directory so that no settings file left by an earlier run changes what the program shows.
-# Beside it, in each run, the floors it is compared with: xfd for the time to a mapped window,
-# and a bare xcb window doing glyphgrid's job (bare_window) for the first frame and for moves
-# across cells.
+# Beside it, in each run, the floors it is compared with: xfd and a bare Qt 6 window of the
+# chart's size (bare_qt_window) for the time to a mapped window, bare_qt_window for private dirty
+# memory, and a bare xcb window doing glyphgrid's job (bare_window) for the first frame and for
+# moves across cells.
 #
 # With --wine, the program measured is the Windows one, EXE (from scripts/build-windows.sh),
 # under Wine in a fresh prefix whose wineserver is already running and which has started the
@@ -22,7 +23,8 @@
 # BUILD_DIR (default build/startup-release) is configured as a Release tree if it is not one
 # yet; glyphgrid, startup_probe and bare_window are brought up to date in it before measuring.
 # GLYPHGRID, if set, names another build of the program to measure with this probe, such as an
-# older one.
+# older one. BEFORE, if set, names one more build, measured in each run beside the program, so
+# that a change is seen before and after under the same load; its figures come as "before".
 set -euo pipefail
 wine_exe=
 if [ "${1:-}" = --wine ]; then
@@ -43,13 +45,15 @@ if ! grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build/CMakeCache.txt"; then
     echo "measure.sh: $build is not a Release tree" >&2
     exit 1
 fi
-cmake --build "$build" --target glyphgrid startup_probe bare_window >/dev/null
+cmake --build "$build" --target glyphgrid startup_probe bare_window bare_qt_window >/dev/null
 # Pages of a program just written by the build count as its private dirty memory until they
 # reach the disk.
 sync
 program=("${GLYPHGRID:-$build/app/glyphgrid}")
 probe=$build/bench/startup/startup_probe
 bare=$build/bench/startup/bare_window
+bare_qt=$build/bench/startup/bare_qt_window
+before=${BEFORE:+$(realpath "$BEFORE")}
 
 work=$(mktemp -d)
 XVFB_PID=
@@ -102,23 +106,30 @@ results=$work/results
 for run in $(seq "$runs"); do
     {
         run_probe glyphgrid "${moving[@]}" "${program[@]}"
+        if [ -n "$before" ]; then
+            run_probe before "${moving[@]}" "$before"
+        fi
         run_probe bare "${moving[@]}" "$bare"
+        run_probe bare_qt "$bare_qt"
         run_probe xfd --no-title xfd -fn fixed
     } >"$work/run"
     awk -v run="$run" '{print run, $1, $2}' "$work/run" >>"$results"
-    awk -v run="$run" -v moves="$moves" '
-        { v[$1] = $2 }
-        END {
-            printf "run %d: mapped %.1f ms (xfd %.1f), first frame %.1f ms (bare %.1f), %d kB private dirty\n",
-                run, v["glyphgrid.mapped_ms"], v["xfd.mapped_ms"], v["glyphgrid.first_frame_ms"],
-                v["bare.first_frame_ms"], v["glyphgrid.private_dirty_kb"]
-            if (moves > 0) printf "       across cells: pixels %.0f us (bare %.0f), title %.0f us (bare %.0f), CPU %.0f us (bare %.0f); inside a cell: CPU %.0f us, %d title and %d pixel reports\n",
-                v["glyphgrid.across_pixels_us"], v["bare.across_pixels_us"],
-                v["glyphgrid.across_title_us"], v["bare.across_title_us"],
-                v["glyphgrid.across_cpu_us"], v["bare.across_cpu_us"],
-                v["glyphgrid.inside_cpu_us"], v["glyphgrid.inside_title_reports"],
-                v["glyphgrid.inside_pixel_reports"]
-        }' "$work/run"
+    for name in glyphgrid ${before:+before}; do
+        awk -v run="$run" -v moves="$moves" -v p="$name" '
+            { v[$1] = $2 }
+            END {
+                printf "run %d %s: mapped %.1f ms (xfd %.1f, bare Qt %.1f), first frame %.1f ms (bare %.1f), %d kB private dirty (bare Qt %d)\n",
+                    run, p, v[p ".mapped_ms"], v["xfd.mapped_ms"], v["bare_qt.mapped_ms"],
+                    v[p ".first_frame_ms"], v["bare.first_frame_ms"], v[p ".private_dirty_kb"],
+                    v["bare_qt.private_dirty_kb"]
+                if (moves > 0) printf "       across cells: pixels %.0f us (bare %.0f), title %.0f us (bare %.0f), CPU %.0f us (bare %.0f); inside a cell: CPU %.0f us, %d title and %d pixel reports\n",
+                    v[p ".across_pixels_us"], v["bare.across_pixels_us"],
+                    v[p ".across_title_us"], v["bare.across_title_us"],
+                    v[p ".across_cpu_us"], v["bare.across_cpu_us"],
+                    v[p ".inside_cpu_us"], v[p ".inside_title_reports"],
+                    v[p ".inside_pixel_reports"]
+            }' "$work/run"
+    done
 done
 
 # median NAME [FILE]: the median over the runs of one figure of FILE (default: the results),
@@ -145,16 +156,25 @@ row() {
     awk -v l="$1" -v a="$a" -v b="$b" -v u="$4" -v r="$ratio" \
         'BEGIN { printf "%-42s %9.1f %9.1f %-3s %6.2f\n", l, a, b, u, r }'
 }
-printf '%d runs, medians                           glyphgrid     floor     ratio in a run\n' "$runs"
-row "mapped (floor: xfd)" glyphgrid.mapped_ms xfd.mapped_ms ms
-row "first frame (floor: bare)" glyphgrid.first_frame_ms bare.first_frame_ms ms
-printf '%-42s %9.0f kB\n' "private dirty" "$(median glyphgrid.private_dirty_kb)"
-[ "$moves" -gt 0 ] || exit 0
-row "move across cells: new pixels" glyphgrid.across_pixels_us bare.across_pixels_us us
-row "move across cells: title" glyphgrid.across_title_us bare.across_title_us us
-row "move across cells: CPU" glyphgrid.across_cpu_us bare.across_cpu_us us
-row "move inside a cell: CPU (floor: across)" glyphgrid.inside_cpu_us glyphgrid.across_cpu_us us
-printf '%-42s %9.1f us program, %.1f us X server\n' "move inside a cell: CPU" \
-    "$(median glyphgrid.inside_program_cpu_us)" "$(median glyphgrid.inside_server_cpu_us)"
-printf '%-42s %9.1f us program, %.1f us X server\n' "move across cells: CPU" \
-    "$(median glyphgrid.across_program_cpu_us)" "$(median glyphgrid.across_server_cpu_us)"
+# summary NAME: the medians of one program's figures beside their floors.
+summary() {
+    local p=$1
+    printf '%d runs, medians of %-20s %9s %9s     ratio in a run\n' "$runs" "$p" "$p" floor
+    row "mapped (floor: xfd)" "$p.mapped_ms" xfd.mapped_ms ms
+    row "mapped (floor: bare Qt)" "$p.mapped_ms" bare_qt.mapped_ms ms
+    row "first frame (floor: bare)" "$p.first_frame_ms" bare.first_frame_ms ms
+    row "private dirty (floor: bare Qt)" "$p.private_dirty_kb" bare_qt.private_dirty_kb kB
+    [ "$moves" -gt 0 ] || return 0
+    row "move across cells: new pixels" "$p.across_pixels_us" bare.across_pixels_us us
+    row "move across cells: title" "$p.across_title_us" bare.across_title_us us
+    row "move across cells: CPU" "$p.across_cpu_us" bare.across_cpu_us us
+    row "move inside a cell: CPU (floor: across)" "$p.inside_cpu_us" "$p.across_cpu_us" us
+    printf '%-42s %9.1f us program, %.1f us X server\n' "move inside a cell: CPU" \
+        "$(median "$p.inside_program_cpu_us")" "$(median "$p.inside_server_cpu_us")"
+    printf '%-42s %9.1f us program, %.1f us X server\n' "move across cells: CPU" \
+        "$(median "$p.across_program_cpu_us")" "$(median "$p.across_server_cpu_us")"
+}
+summary glyphgrid
+if [ -n "$before" ]; then
+    summary before
+fi
