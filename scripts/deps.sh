@@ -18,8 +18,9 @@ GLYPHGRID_FUZZ_PACKAGES=(clang-14 libclang-rt-14-dev)
 # The Windows program, cross-built with mingw-w64 (objdump reads its imports).
 GLYPHGRID_WINDOWS_PACKAGES=(cmake make g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64)
 # Its tests: Wine runs them, GoogleTest is built from source for them, openbox is the window
-# manager of half the end-to-end cases, and a Russian locale is built from locales' sources.
-GLYPHGRID_WINE_PACKAGES=(wine wine64 fonts-wine googletest openbox locales)
+# manager of half the end-to-end cases, a Russian locale is built from locales' sources, and
+# Python reads the version resource.
+GLYPHGRID_WINE_PACKAGES=(wine wine64 fonts-wine googletest openbox locales python3)
 # A real X server and the clients that drive it, and a window manager to run the cases under.
 GLYPHGRID_X_PACKAGES=(xvfb xauth xdotool xclip imagemagick x11-utils tesseract-ocr
     tesseract-ocr-eng openbox wmctrl
