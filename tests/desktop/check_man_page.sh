@@ -13,13 +13,13 @@ trap 'rm -f "$err"' EXIT
 text=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>"$err")
 errors=$(cat "$err")
 [ -z "$errors" ] || fail "man: $errors"
-for section in NAME SYNOPSIS DESCRIPTION 'MOUSE AND KEYS' FILES SIGNALS ENVIRONMENT \
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'MOUSE AND KEYS' FILES SIGNALS ENVIRONMENT \
     'EXIT STATUS'; do
     grep -qx "$section" <<<"$text" || fail "missing section: $section"
 done
-for name in glgr.ini glyphgrid-clipboard SIGTERM SIGHUP SIGINT nohup Alt+F4 DISPLAY \
+for name in --help --version glgr.ini glyphgrid-clipboard SIGTERM SIGHUP SIGINT nohup Alt+F4 DISPLAY \
     WAYLAND_DISPLAY QT_QPA_PLATFORM QT_SCALE_FACTOR; do
-    grep -qwF "$name" <<<"$text" || fail "the page does not mention $name"
+    grep -qwF -- "$name" <<<"$text" || fail "the page does not mention $name"
 done
 # section NAME: the rendered lines from its heading to the next one.
 section() { awk -v name="$1" '/^[A-Z]/ { on = ($0 == name); next } on' <<<"$text"; }

@@ -514,4 +514,6 @@ case_no_display() {
     done
 }
 
+case_command_line() { check_command_line "man glyphgrid"; }
+
 "case_$1"

@@ -74,6 +74,29 @@ fail() {
     exit 1
 }
 
+# check_command_line MANUAL: with no display at all, --help prints the usage, naming MANUAL,
+# and --version the program's name and GLYPHGRID_VERSION, on stdout alone, with status 0 and no
+# settings file; the first of the two counts, and any other argument is ignored.
+check_command_line() {
+    local usage='Usage: glyphgrid [--help | --version]' version="glyphgrid ${GLYPHGRID_VERSION:?}"
+    local row args first rc
+    for row in "--help|$usage" "--version|$version" "-x --version --help|$version" \
+        "--help --version|$usage"; do
+        IFS='|' read -r args first <<<"$row"
+        rc=0
+        # shellcheck disable=SC2086  # the arguments, split
+        (cd "$RUN_DIR" && exec env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$GLYPHGRID" $args) \
+            >"$WORK/app.out" 2>"$WORK/app.err" || rc=$?
+        [ "$rc" = 0 ] || fail "$args: exit status $rc"
+        [ ! -s "$WORK/app.err" ] || fail "$args: something on stderr"
+        [ "$(head -n 1 "$WORK/app.out" | tr -d '\r')" = "$first" ] ||
+            fail "$args: stdout begins '$(head -n 1 "$WORK/app.out")', not '$first'"
+        [ ! -e "$RUN_DIR/glgr.ini" ] || fail "$args: glgr.ini was written"
+    done
+    (cd "$RUN_DIR" && exec env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$GLYPHGRID" --help) |
+        tr -d '\r' | grep -qxF "The manual: $1." || fail "--help does not name the manual, $1"
+}
+
 # X clients get a bound too, so a wedged server fails the case instead of hanging it.
 x() { timeout 10 "$@"; }
 

@@ -276,4 +276,9 @@ case_no_display() {
     [ ! -e "$RUN_DIR/glgr.ini" ] || fail "glgr.ini was written"
 }
 
+case_command_line() {
+    wine_prefix_up "$GLYPHGRID_WINE_TEMPLATE" || fail "no prefix or no wineserver"
+    check_command_line "README.txt, beside glyphgrid.exe"
+}
+
 "case_$1"
