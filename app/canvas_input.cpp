@@ -2,13 +2,15 @@
 
 namespace glyphgrid {
 
-CanvasInput::CanvasInput(std::int32_t canvas, int width, int height)
-    : canvas_(canvas), width_(width), height_(height) {}
+CanvasInput::CanvasInput(int width, int height) : width_(width), height_(height) {}
 
 ToolkitEvent CanvasInput::move(PointerPos at) {
-    const std::int32_t type = entered_ ? kPointerMove : kPointerEnter;
+    const bool entering = !entered_;
     entered_ = true;
-    return canvasEvent(canvas_, type, at);
+    if (entering) {
+        return PointerEntered{at};
+    }
+    return PointerMoved{at};
 }
 
 void CanvasInput::leave() {
@@ -24,14 +26,14 @@ bool CanvasInput::press(Button button, bool alone) {
     return captured_.has_value();
 }
 
-std::optional<ToolkitEvent> CanvasInput::release(Button button, PointerPos at) {
+std::optional<Clicked> CanvasInput::release(Button button, PointerPos at) {
     const bool held = captured_ == button;
     captured_.reset();
     const bool inside = at.x >= 0 && at.x < width_ && at.y >= 0 && at.y < height_;
     if (!held || !inside) {
         return std::nullopt;
     }
-    return canvasEvent(canvas_, button == Button::Left ? kLeftClick : kRightClick, at);
+    return Clicked{button, at};
 }
 
 }  // namespace glyphgrid

@@ -1,12 +1,12 @@
-// The rules that turn one canvas's raw pointer input into the canvas events the shell reads,
-// kept once for every binding. A binding tells it what its system reports, in canvas pixels,
-// and queues the events that come back:
-// - the first move after the pointer entered the canvas is an enter event; later ones are moves;
+// The rules that turn the canvas's raw pointer input into the events the shell reads, kept once
+// for every binding. A binding tells it what its system reports, in canvas pixels, and queues
+// the events that come back:
+// - the first move after the pointer entered the canvas is PointerEntered; later ones are
+//   PointerMoved;
 // - a click is the left or the right button pressed on the canvas as the only button down and
 //   released inside it while the canvas still holds the capture that the press took.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 
 #include "app/toolkit_event.h"
@@ -15,13 +15,13 @@ namespace glyphgrid {
 
 class CanvasInput {
   public:
-    enum class Button { Left, Right, Other };
+    using Button = MouseButton;
 
-    // For the canvas with this number and size in pixels.
-    CanvasInput(std::int32_t canvas, int width, int height);
+    // For a canvas of this size in pixels.
+    CanvasInput(int width, int height);
 
-    // The pointer moved over the canvas, or anywhere while the canvas holds the capture: the
-    // enter event for the first move since it entered, a pointer move for every later one.
+    // The pointer moved over the canvas, or anywhere while the canvas holds the capture:
+    // PointerEntered for the first move since it entered, PointerMoved for every later one.
     ToolkitEvent move(PointerPos at);
     // The pointer left the canvas: its next move enters again.
     void leave();
@@ -35,17 +35,14 @@ class CanvasInput {
     // A button went up with the pointer there: the click of that button if its press took the
     // capture, the capture was not lost since and the position lies inside the canvas; nullopt
     // otherwise. Either way the capture is over.
-    std::optional<ToolkitEvent> release(Button button, PointerPos at);
+    std::optional<Clicked> release(Button button, PointerPos at);
     // The system took the capture away: the release that follows is no click.
     void loseCapture() { captured_.reset(); }
 
-    // A key went down while the canvas holds the keyboard: its key press.
-    ToolkitEvent key(KeyPress press) const { return keyEvent(canvas_, press); }
     // A left click at a point of the canvas, made for the user: a screen reader's default action.
-    ToolkitEvent clickAt(PointerPos at) const { return canvasEvent(canvas_, kLeftClick, at); }
+    static Clicked clickAt(PointerPos at) { return {Button::Left, at}; }
 
   private:
-    std::int32_t canvas_;
     int width_;
     int height_;
     bool entered_ = false;

@@ -1,6 +1,7 @@
 #include "app/chart_app.h"
 
 #include <utility>
+#include <variant>
 
 #include "app/chart_keys.h"
 #include "app/error_line.h"
@@ -11,11 +12,15 @@ namespace glyphgrid {
 
 namespace {
 
-constexpr int kWindow = 0;
-constexpr int kCanvas = 0;
-constexpr int kMenu = 0;
 constexpr const char* kSettingsGroup = "general";
 constexpr auto kDefaultPage = static_cast<std::int32_t>(kDefaultCodePage);
+// Where a repaint finds the pointer when no canvas event put it anywhere: over cell 0.
+constexpr PointerPos kNoPointer{0, 0};
+
+template <class... Reactions>
+struct Overloaded : Reactions... {
+    using Reactions::operator()...;
+};
 
 }  // namespace
 
@@ -36,17 +41,18 @@ bool ChartApp::startUp() {
     page = kDefaultPage;
     hexnum = 0;
     margin = kChartMargin;
-    if (!toolkit_.openWindow(kWindow, kAppTitle, margin + 256, kChartHeight)) {
+    if (!toolkit_.openWindow(kAppTitle, margin + 256, kChartHeight)) {
         return false;
     }
-    toolkit_.createCanvas(kCanvas, kWindow, 0, 0, margin + 256, kChartHeight);
-    repaint();
+    toolkit_.createCanvas(0, 0, margin + 256, kChartHeight);
+    // No event has been handed out yet: cell 0 is outlined, and the title says so at once.
+    repaintAt(kNoPointer);
     buildMenu();
     loadSettings();
     // Only from here on is there a page that a save would not lose.
     toolkit_.setSessionEndHandler([this] { saveAsSessionEnds(); });
     updateCheckMarks();
-    repaint();
+    repaintAt(kNoPointer);
     return true;
 }
 
@@ -56,12 +62,8 @@ void ChartApp::loop() {
         if (escapePressed()) {
             return;
         }
-        if (lastEvent == kMenuEvent) {
-            onMenu(toolkit_.eventMenuId());
-        } else if (lastEvent == kControlEvent && toolkit_.eventControl() == kCanvas) {
-            onCanvas();
-        }
-    } while (lastEvent != kCloseEvent);
+        handle(lastEvent);
+    } while (!std::holds_alternative<CloseRequested>(lastEvent));
 }
 
 bool ChartApp::shutDown() {
@@ -71,28 +73,23 @@ bool ChartApp::shutDown() {
     return saved;
 }
 
-void ChartApp::repaint() {
-    repaintAt(toolkit_.eventPointer());
-}
-
 void ChartApp::repaintAt(PointerPos pointer) {
     const auto shown = static_cast<CodePage>(page);
-    ChartRenderer::draw(toolkit_.canvas(kCanvas), shown, pointer);
-    if (const auto code = ChartRenderer::cellAt(pointer.x, pointer.y)) {
-        outlinedCell = *code;
-        toolkit_.setOutlinedCell(kCanvas, shown, *code);
+    if (const auto cell = ChartRenderer::draw(toolkit_.canvas(), shown, pointer)) {
+        outlinedCell = *cell;
+        toolkit_.setOutlinedCell(shown, *cell);
     }
 }
 
 void ChartApp::buildMenu() {
-    if (!toolkit_.createMenu(kMenu)) {
+    if (!toolkit_.createMenu()) {
         return;
     }
-    toolkit_.appendMenuItem(kMenu, static_cast<std::int32_t>(CodePage::Koi8r), "KOI8R");
-    toolkit_.appendMenuItem(kMenu, static_cast<std::int32_t>(CodePage::Cp866), "CP866");
-    toolkit_.appendMenuItem(kMenu, static_cast<std::int32_t>(CodePage::Cp1251), "Cp1251");
-    toolkit_.appendMenuSeparator(kMenu);
-    toolkit_.appendMenuItem(kMenu, kAboutItem, "About\u2026");
+    toolkit_.appendMenuItem(static_cast<std::int32_t>(CodePage::Koi8r), "KOI8R");
+    toolkit_.appendMenuItem(static_cast<std::int32_t>(CodePage::Cp866), "CP866");
+    toolkit_.appendMenuItem(static_cast<std::int32_t>(CodePage::Cp1251), "Cp1251");
+    toolkit_.appendMenuSeparator();
+    toolkit_.appendMenuItem(kAboutItem, "About\u2026");
 }
 
 void ChartApp::loadSettings() {
@@ -145,9 +142,9 @@ bool ChartApp::saveSettings() {
 
 void ChartApp::updateCheckMarks() {
     for (std::int32_t id = 0; id < kCodePageCount; ++id) {
-        toolkit_.setMenuCheck(kMenu, id, false);
+        toolkit_.setMenuCheck(id, false);
     }
-    toolkit_.setMenuCheck(kMenu, page, true);
+    toolkit_.setMenuCheck(page, true);
 }
 
 bool ChartApp::escapePressed() {
@@ -155,29 +152,37 @@ bool ChartApp::escapePressed() {
     return keys_.pollEscape() == (kKeyDown | kKeyPressedSincePoll);
 }
 
+void ChartApp::handle(const ToolkitEvent& event) {
+    std::visit(Overloaded{
+                   [](const SystemMessageHandled&) { /* a system message only polls Escape */ },
+                   [](const PointerEntered&) { /* entering draws nothing */ },
+                   [this](const PointerMoved& moved) { repaintAt(moved.at); },
+                   [this](const Clicked& click) { onClick(click); },
+                   [this](const KeyPressed& pressed) { onKey(pressed.key); },
+                   [this](const MenuItemChosen& chosen) { onMenu(chosen.id); },
+                   [](const CloseRequested&) { /* the loop ends after it */ },
+               },
+               event);
+}
+
 void ChartApp::onMenu(std::int32_t id) {
     if (isCodePage(id)) {
         page = id;
         updateCheckMarks();
-        repaint();
+        // A page change outlines cell 0, wherever the pointer is.
+        repaintAt(kNoPointer);
     } else if (id == kAboutItem) {
         toolkit_.messageBox("About", kAppTitle);
     }
 }
 
-void ChartApp::onCanvas() {
-    // The type is read anew for each test, as the menu's nested loop runs in between.
-    if (toolkit_.eventType() == kRightClick) {
-        toolkit_.showMenu(kMenu, kWindow);
-    }
-    if (toolkit_.eventType() == kLeftClick) {
-        copyCellUnderPointer();
-    }
-    if (toolkit_.eventType() == kPointerMove) {
-        repaint();
-    }
-    if (toolkit_.eventType() == kKeyPress) {
-        onKey(toolkit_.eventKey());
+void ChartApp::onClick(const Clicked& click) {
+    if (click.button == MouseButton::Right) {
+        toolkit_.showMenu();
+    } else if (click.button == MouseButton::Left) {
+        if (const auto code = ChartRenderer::cellAt(click.at.x, click.at.y)) {
+            copyCell(*code);
+        }
     }
 }
 
@@ -192,17 +197,10 @@ void ChartApp::onKey(KeyPress key) {
             copyCell(action.cell);
             break;
         case KeyAction::Kind::OpenMenu:
-            toolkit_.showMenuAt(kMenu, kWindow, kCanvas, menuCorner(action.cell));
+            toolkit_.showMenuAt(menuCorner(action.cell));
             break;
         case KeyAction::Kind::None:
             break;
-    }
-}
-
-void ChartApp::copyCellUnderPointer() {
-    const PointerPos pointer = toolkit_.eventPointer();
-    if (const auto code = ChartRenderer::cellAt(pointer.x, pointer.y)) {
-        copyCell(*code);
     }
 }
 

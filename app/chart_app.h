@@ -36,7 +36,7 @@ class ChartApp {
     std::int32_t page = static_cast<std::int32_t>(kDefaultCodePage);
     std::int32_t hexnum = 0;
     std::int32_t margin = kChartMargin;
-    std::int32_t lastEvent = 0;
+    ToolkitEvent lastEvent;
     std::u16string clipText;
     // The cell outlined last, by pointer or key: where the next key starts.
     std::uint8_t outlinedCell = 0;
@@ -46,7 +46,6 @@ class ChartApp {
     void loop();
     bool shutDown();
 
-    void repaint();
     void repaintAt(PointerPos pointer);
     void buildMenu();
     void loadSettings();
@@ -55,10 +54,10 @@ class ChartApp {
     bool savedAlready() const;
     void updateCheckMarks();
     bool escapePressed();
+    void handle(const ToolkitEvent& event);
     void onMenu(std::int32_t id);
-    void onCanvas();
+    void onClick(const Clicked& click);
     void onKey(KeyPress key);
-    void copyCellUnderPointer();
     void copyCell(std::uint8_t code);
     void reportFailure(const std::string& line);
 

@@ -18,30 +18,15 @@ Canvas& QueuedToolkit::noCanvas() {
     return none;
 }
 
-std::int32_t QueuedToolkit::waitEvent() {
-    if (!queue_.empty()) {
-        current_ = queue_.front();
-        queue_.pop_front();
-        return current_.code;
+ToolkitEvent QueuedToolkit::waitEvent() {
+    if (queue_.empty()) {
+        // What the message queues is handed out by the later waits.
+        handleSystemMessage();
+        return SystemMessageHandled{};
     }
-    // Whatever the message queues becomes current only at a later wait.
-    current_ = {};
-    current_.code = handleSystemMessage();
-    return current_.code;
-}
-
-PointerPos QueuedToolkit::eventPointer() const {
-    return current_.code == kControlEvent && current_.control == pointerCanvas_ ? current_.pointer
-                                                                                : PointerPos{};
-}
-
-KeyPress QueuedToolkit::eventKey() const {
-    return current_.code == kControlEvent && current_.type == kKeyPress ? current_.key : KeyPress{};
-}
-
-void QueuedToolkit::clearEvents() {
-    queue_.clear();
-    current_ = {};
+    ToolkitEvent event = queue_.front();
+    queue_.pop_front();
+    return event;
 }
 
 }  // namespace glyphgrid

@@ -1,11 +1,12 @@
 // The seam between the application shell and a GUI toolkit: exactly what the shell and the
-// chart renderer need, with the toolkit's numeric codes. Objects are addressed by small numbers
-// chosen by the program (window 0, canvas 0, popup menu 0). All calls happen on one thread.
+// chart renderer need. The toolkit holds one window, its one canvas and one popup menu, each
+// made once; the blocking wait hands out typed events (app/toolkit_event.h). All calls happen
+// on one thread.
 //
-// A binding implements it over one system, on top of QueuedToolkit (the event queue and the
-// current event), CanvasInput (the canvas's input rules) and screen_placement.h (where the
-// window and the menu go): it turns the system's messages into calls of those and queues what
-// they give. One conformance suite (tests/app/toolkit_conformance.h) checks every binding.
+// A binding implements it over one system, on top of QueuedToolkit (the event queue),
+// CanvasInput (the canvas's input rules) and screen_placement.h (where the window and the menu
+// go): it turns the system's messages into calls of those and queues what they give. One
+// conformance suite (tests/app/toolkit_conformance.h) checks every binding.
 #pragma once
 
 #include <cstdint>
@@ -13,30 +14,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/key_press.h"
+#include "app/toolkit_event.h"
 #include "chart/canvas.h"
 #include "chart/chart_geometry.h"
 #include "glyphs/glyph_tables.h"
 
 namespace glyphgrid {
-
-// Codes returned by Toolkit::waitEvent(). Any other code is a raw system message number.
-inline constexpr std::int32_t kControlEvent = 13100;
-inline constexpr std::int32_t kMenuEvent = 13101;
-inline constexpr std::int32_t kCloseEvent = 13116;
-
-// Event types of a control event raised by a canvas:
-// - kLeftClick, kRightClick: that button, pressed on the canvas as the only button down, was
-//   released inside it while the canvas held the pointer capture that the press took;
-// - kPointerEnter: the first move after the pointer entered the canvas;
-// - kPointerMove: every later move over the canvas, or anywhere while it holds the capture.
-// Their pointer positions are in canvas pixels, outside the canvas only while it is captured.
-inline constexpr std::int32_t kLeftClick = 0;
-inline constexpr std::int32_t kRightClick = 1;
-inline constexpr std::int32_t kPointerEnter = 65537;
-inline constexpr std::int32_t kPointerMove = 65539;
-// A key pressed while the canvas's window is active (Escape aside, which is polled).
-inline constexpr std::int32_t kKeyPress = 65792;
 
 // The asynchronous state of the Escape key, as a 16-bit word: kKeyDown while the key is down,
 // kKeyPressedSincePoll when it was pressed since the previous poll.
@@ -53,51 +36,46 @@ class Toolkit {
   public:
     virtual ~Toolkit() = default;
 
-    // Opens a top-level window with a fixed client size, its frame centred on the primary
-    // screen (rounded down, never off its top-left corner), shown and activated. False if it
-    // cannot be opened; openFailure() then says why. The close box, Alt+F4 and the window
-    // menu's Close only queue the close-window event: the window stays until release().
-    virtual bool openWindow(int window, std::string_view title, int clientWidth,
-                            int clientHeight) = 0;
+    // Opens the top-level window with a fixed client size, its frame centred on the primary
+    // screen (rounded down, never off its top-left corner), shown and activated. Called once,
+    // before anything else, and again only after release(). False if it cannot be opened;
+    // openFailure() then says why. The close box, Alt+F4 and the window menu's Close only queue
+    // CloseRequested: the window stays until release().
+    virtual bool openWindow(std::string_view title, int clientWidth, int clientHeight) = 0;
     // One line naming the cause of the last failed openWindow(); empty if none failed.
     virtual std::string openFailure() const = 0;
-    // Creates a canvas in a window, holding a white 24-bit image of its own size.
-    virtual bool createCanvas(int canvas, int window, int x, int y, int width, int height) = 0;
-    // The canvas as ChartRenderer draws on it; the title it sets is its window's. A canvas
-    // that does not exist begins no pass.
-    virtual Canvas& canvas(int canvas) = 0;
+    // Creates the window's canvas, once, holding a white 24-bit image of its own size; its
+    // pointer and keys become the events of app/toolkit_event.h. False without a window, or if
+    // the system would not make it.
+    virtual bool createCanvas(int x, int y, int width, int height) = 0;
+    // The canvas as ChartRenderer draws on it; the title it sets is its window's. Before the
+    // canvas exists and after release(), a canvas that begins no pass.
+    virtual Canvas& canvas() = 0;
 
-    // Popup menus. Item calls on a menu that does not exist, and check marks of an identifier
-    // that no item has, do nothing.
-    virtual bool createMenu(int menu) = 0;
-    virtual void appendMenuItem(int menu, int id, std::string_view label) = 0;
-    virtual void appendMenuSeparator(int menu) = 0;
-    virtual void setMenuCheck(int menu, int id, bool checked) = 0;
+    // The popup menu, created once; without a window, or when it could not be created, the
+    // item calls and showMenu do nothing. A check mark of an identifier that no item has does
+    // nothing either.
+    virtual bool createMenu() = 0;
+    virtual void appendMenuItem(std::int32_t id, std::string_view label) = 0;
+    virtual void appendMenuSeparator() = 0;
+    virtual void setMenuCheck(std::int32_t id, bool checked) = 0;
     // Raises the window, then opens the menu at the cursor less one pixel in x and y; returns
-    // when it closes. A chosen item later yields a menu event with its identifier; a dismissed
-    // menu yields nothing.
-    virtual void showMenu(int menu, int window) = 0;
-    // The same with the menu's top-left corner at a point of a canvas, in its pixels, instead
-    // of at the cursor: the menu a key opens.
-    virtual void showMenuAt(int menu, int window, int canvas, PointerPos at) = 0;
+    // when it closes. A chosen item is queued then as MenuItemChosen with its identifier; a
+    // dismissed menu queues nothing.
+    virtual void showMenu() = 0;
+    // The same with the menu's top-left corner at a point of the canvas, in its pixels, instead
+    // of at the cursor: the menu a key opens. Without a canvas, nothing.
+    virtual void showMenuAt(PointerPos at) = 0;
 
     // Blocks for the next event: a queued one, oldest first, or else handles one system
-    // message and returns a code that is none of the codes above.
-    virtual std::int32_t waitEvent() = 0;
-    // Data of the current event, the one the last waitEvent() handed out.
-    virtual std::int32_t eventMenuId() const = 0;
-    virtual std::int32_t eventControl() const = 0;
-    virtual std::int32_t eventType() const = 0;
-    // The pointer position stored with a canvas event; (0, 0) for any other event.
-    virtual PointerPos eventPointer() const = 0;
-    // The key of a key press of a canvas; Key::Other for any other event.
-    virtual KeyPress eventKey() const = 0;
+    // message (waiting for one if need be) and returns SystemMessageHandled.
+    virtual ToolkitEvent waitEvent() = 0;
 
     // For screen readers, after each repaint that outlines a cell: the canvas shows page, with
     // cell outlined. A binding exposes the chart as 256 cells named by cellName() and
     // cellDescription() (app/cell_text.h) and tells when the cell or the page changed; one
     // without screen-reader support ignores this.
-    virtual void setOutlinedCell(int canvas, CodePage page, std::uint8_t cell) = 0;
+    virtual void setOutlinedCell(CodePage page, std::uint8_t cell) = 0;
 
     // The Escape key as this toolkit sees it; alive as long as the toolkit.
     virtual KeyState& escapeKey() = 0;
@@ -119,7 +97,7 @@ class Toolkit {
     // thread is inside the toolkit. Empty, as at the start: nothing is called.
     virtual void setSessionEndHandler(std::function<void()> saveNow) = 0;
 
-    // Destroys every window, canvas and menu.
+    // Destroys the window, its canvas and the menu, and forgets every queued event.
     virtual void release() = 0;
 };
 

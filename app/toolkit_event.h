@@ -1,41 +1,61 @@
-// One toolkit event as the shared queue holds it, and the events a binding queues.
+// What the toolkit's wait hands out: one event, which says what happened and carries its own
+// data. Pointer positions are in canvas pixels.
 #pragma once
 
 #include <cstdint>
+#include <variant>
 
-#include "app/toolkit.h"
+#include "app/key_press.h"
+#include "chart/chart_geometry.h"
 
 namespace glyphgrid {
 
-// One toolkit event and the data the shell may read while it is current.
-struct ToolkitEvent {
-    std::int32_t code = 0;
-    std::int32_t menuId = 0;   // menu events
-    std::int32_t control = 0;  // control events: the control's number and the event type
-    std::int32_t type = 0;
-    PointerPos pointer;  // canvas events: where the system message put the cursor
-    KeyPress key;        // key presses
-    friend bool operator==(const ToolkitEvent&, const ToolkitEvent&) = default;
+// The wait handled one system message of its own, which queued whatever it raised.
+struct SystemMessageHandled {
+    friend bool operator==(const SystemMessageHandled&, const SystemMessageHandled&) = default;
 };
 
-// The close request: the close box, Alt+F4, the window menu's Close, a signal.
-inline ToolkitEvent closeRequest() {
-    return {kCloseEvent, 0, 0, 0, {}, {}};
-}
+// The first move over the canvas after the pointer entered it.
+struct PointerEntered {
+    PointerPos at;
+    friend bool operator==(const PointerEntered&, const PointerEntered&) = default;
+};
 
-// A menu item chosen.
-inline ToolkitEvent menuChoice(std::int32_t id) {
-    return {kMenuEvent, id, 0, 0, {}, {}};
-}
+// Every later move over the canvas, or anywhere while the canvas holds the pointer capture: then
+// the position can lie outside it.
+struct PointerMoved {
+    PointerPos at;
+    friend bool operator==(const PointerMoved&, const PointerMoved&) = default;
+};
 
-// An event of the canvas with that number at a position in its pixels.
-inline ToolkitEvent canvasEvent(std::int32_t canvas, std::int32_t type, PointerPos pointer) {
-    return {kControlEvent, 0, canvas, type, pointer, {}};
-}
+enum class MouseButton : std::uint8_t { Left, Right, Other };
 
-// A key pressed while the canvas with that number holds the keyboard.
-inline ToolkitEvent keyEvent(std::int32_t canvas, KeyPress key) {
-    return {kControlEvent, 0, canvas, kKeyPress, {}, key};
-}
+// The left or the right button, pressed on the canvas as the only button down, was released
+// inside it while the canvas held the capture that the press took.
+struct Clicked {
+    MouseButton button = MouseButton::Left;
+    PointerPos at;
+    friend bool operator==(const Clicked&, const Clicked&) = default;
+};
+
+// A key the chart knows went down while the canvas's window was active; Escape is polled.
+struct KeyPressed {
+    KeyPress key;
+    friend bool operator==(const KeyPressed&, const KeyPressed&) = default;
+};
+
+// An item of the popup menu was chosen, after the menu closed.
+struct MenuItemChosen {
+    std::int32_t id = 0;
+    friend bool operator==(const MenuItemChosen&, const MenuItemChosen&) = default;
+};
+
+// The close box, Alt+F4, the window menu's Close or a signal asked to close: the window stays.
+struct CloseRequested {
+    friend bool operator==(const CloseRequested&, const CloseRequested&) = default;
+};
+
+using ToolkitEvent = std::variant<SystemMessageHandled, PointerEntered, PointerMoved, Clicked,
+                                  KeyPressed, MenuItemChosen, CloseRequested>;
 
 }  // namespace glyphgrid

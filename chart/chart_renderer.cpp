@@ -5,10 +5,11 @@
 
 namespace glyphgrid {
 
-void ChartRenderer::draw(Canvas& canvas, CodePage page, PointerPos pointer) {
+std::optional<std::uint8_t> ChartRenderer::draw(Canvas& canvas, CodePage page, PointerPos pointer) {
+    const std::optional<std::uint8_t> cell = cellAt(pointer.x, pointer.y);
     RgbImage* image = canvas.beginPass();
     if (image == nullptr) {
-        return;
+        return cell;
     }
     DrawingPass pass(*image);
     // Band by band, each the full width with the strip beside the grid, rather than a white fill
@@ -23,14 +24,15 @@ void ChartRenderer::draw(Canvas& canvas, CodePage page, PointerPos pointer) {
     }
     // The rest of the 264 x 264 white square, which an image of the chart's size does not have.
     pass.rect(0, kChartHeight, kChartWidth, kChartWidth - kChartHeight, kWhite);
-    if (const auto code = cellAt(pointer.x, pointer.y)) {
-        const int c = *code % 16;
-        const int r = *code / 16;
+    if (cell) {
+        const int c = *cell % 16;
+        const int r = *cell / 16;
         pass.setOutlineMode();
         pass.rect(kCellSize * c + kChartMargin / 2, kCellSize * r, kCellSize, kCellSize, kRed);
-        canvas.setTitle(titleFor(*code));
+        canvas.setTitle(titleFor(*cell));
     }
     canvas.endPass();
+    return cell;
 }
 
 std::optional<std::uint8_t> ChartRenderer::cellAt(std::int32_t x, std::int32_t y) {

@@ -17,7 +17,8 @@ class ChartRenderer {
     // Repaints the chart of page into the canvas and outlines the cell under pointer in red,
     // setting the title to that cell's code. Without a cell, no outline and the title stays.
     // If the pass cannot begin, nothing is drawn and the title stays. page must be a table.
-    static void draw(Canvas& canvas, CodePage page, PointerPos pointer);
+    // Returns the cell under pointer (cellAt), whether or not the pass began.
+    static std::optional<std::uint8_t> draw(Canvas& canvas, CodePage page, PointerPos pointer);
 
     // The code of the cell under (x, y), or nullopt for a position off the grid. Coordinates
     // are truncated toward zero, so -15..-1 fall into the first column or row.

@@ -50,11 +50,11 @@ Key keyOf(int qtKey) {
 
 }  // namespace
 
-CanvasWidget::CanvasWidget(int id, QWidget* window, QRect area, DevicePointer& pointer, Queue queue)
+CanvasWidget::CanvasWidget(QWidget* window, QRect area, DevicePointer& pointer, Queue queue)
     : QWidget(window),
       image_(area.width(), area.height()),
       pointer_(pointer),
-      input_(id, area.width(), area.height()),
+      input_(area.width(), area.height()),
       queue_(std::move(queue)) {
     setGeometry(area);
     setFocusPolicy(Qt::NoFocus);
@@ -121,8 +121,8 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const Qt::KeyboardModifiers held = event->modifiers();
-    queue_(input_.key({key, held.testFlag(Qt::ControlModifier), held.testFlag(Qt::ShiftModifier),
-                       held.testFlag(Qt::AltModifier)}));
+    queue_(KeyPressed{{key, held.testFlag(Qt::ControlModifier), held.testFlag(Qt::ShiftModifier),
+                       held.testFlag(Qt::AltModifier)}});
 }
 
 void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {

@@ -28,9 +28,9 @@ class CanvasWidget final : public QWidget, public Canvas, public AccessibleChart
     // Where the canvas's events go.
     using Queue = std::function<void(const ToolkitEvent&)>;
 
-    // The canvas with number id over area of window, its image white; pointer gives the device
-    // positions, which must outlive the widget.
-    CanvasWidget(int id, QWidget* window, QRect area, DevicePointer& pointer, Queue queue);
+    // The canvas over area of window, its image white; pointer gives the device positions,
+    // which must outlive the widget.
+    CanvasWidget(QWidget* window, QRect area, DevicePointer& pointer, Queue queue);
 
     RgbImage* beginPass() override { return &image_; }
     // Painted now, not at the next turn of the event loop; only where the image differs from

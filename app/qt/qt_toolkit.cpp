@@ -30,12 +30,8 @@ QtToolkit::~QtToolkit() {
     release();
 }
 
-bool QtToolkit::openWindow(int window, std::string_view title, int clientWidth, int clientHeight) {
+bool QtToolkit::openWindow(std::string_view title, int clientWidth, int clientHeight) {
     openFailure_.clear();
-    if (window_ != nullptr) {
-        openFailure_ = "a window is already open";
-        return false;
-    }
     if (QCoreApplication::instance() == nullptr) {
         const DisplayChoice display = chooseDisplay();
         if (!display.problem.empty()) {
@@ -66,7 +62,6 @@ bool QtToolkit::openWindow(int window, std::string_view title, int clientWidth, 
     closeSignals_.watch([this] { closeOnSignal(); });
     displayLoss_.watch([this] { endSession(); });
 
-    windowId_ = window;
     window_ = std::make_unique<MainWindow>([this] { requestClose(); });
     window_->setWindowTitle(fromUtf8(title));
     window_->setFixedSize(clientWidth, clientHeight);
@@ -93,15 +88,14 @@ bool QtToolkit::openWindow(int window, std::string_view title, int clientWidth, 
     return true;
 }
 
-bool QtToolkit::createCanvas(int canvas, int window, int x, int y, int width, int height) {
-    if (window_ == nullptr || window != windowId_ || canvas_ != nullptr) {
+bool QtToolkit::createCanvas(int x, int y, int width, int height) {
+    if (window_ == nullptr) {
         return false;
     }
-    setPointerCanvas(canvas);
-    canvas_ = new CanvasWidget(canvas, window_.get(), QRect(x, y, width, height), pointer_,
+    canvas_ = new CanvasWidget(window_.get(), QRect(x, y, width, height), pointer_,
                                [this](const ToolkitEvent& event) { queue(event); });
-    canvas_->activate = [this, canvas](std::uint8_t cell) {
-        queue(canvasEvent(canvas, kLeftClick, cellCentre(cell)));
+    canvas_->activate = [this](std::uint8_t cell) {
+        queue(CanvasInput::clickAt(cellCentre(cell)));
     };
     canvas_->show();
     // Not by click or tab, as a canvas should not, but the window's keys are the chart's.
@@ -111,36 +105,35 @@ bool QtToolkit::createCanvas(int canvas, int window, int x, int y, int width, in
     return true;
 }
 
-Canvas& QtToolkit::canvas(int canvas) {
-    if (canvas_ == nullptr || canvas != pointerCanvas()) {
+Canvas& QtToolkit::canvas() {
+    if (canvas_ == nullptr) {
         return noCanvas();
     }
     return *canvas_;
 }
 
-bool QtToolkit::createMenu(int menu) {
-    if (window_ == nullptr || menu_ != nullptr) {
+bool QtToolkit::createMenu() {
+    if (window_ == nullptr) {
         return false;
     }
-    menuId_ = menu;
     menu_ = std::make_unique<QMenu>();
     return true;
 }
 
-void QtToolkit::appendMenuItem(int menu, int id, std::string_view label) {
-    if (menu_ != nullptr && menu == menuId_) {
+void QtToolkit::appendMenuItem(std::int32_t id, std::string_view label) {
+    if (menu_ != nullptr) {
         menu_->addAction(fromUtf8(label))->setData(id);
     }
 }
 
-void QtToolkit::appendMenuSeparator(int menu) {
-    if (menu_ != nullptr && menu == menuId_) {
+void QtToolkit::appendMenuSeparator() {
+    if (menu_ != nullptr) {
         menu_->addSeparator();
     }
 }
 
-void QtToolkit::setMenuCheck(int menu, int id, bool checked) {
-    if (menu_ == nullptr || menu != menuId_) {
+void QtToolkit::setMenuCheck(std::int32_t id, bool checked) {
+    if (menu_ == nullptr) {
         return;
     }
     for (QAction* action : menu_->actions()) {
@@ -153,36 +146,31 @@ void QtToolkit::setMenuCheck(int menu, int id, bool checked) {
     }
 }
 
-void QtToolkit::showMenu(int menu, int window) {
-    if (menu_ == nullptr || menu != menuId_) {
-        return;
-    }
-    if (window_ != nullptr && window == windowId_) {
-        window_->raise();
-        window_->activateWindow();
-    }
+void QtToolkit::showMenu() {
     const QPoint cursor = QCursor::pos();
     const ScreenPoint corner = menuOrigin({cursor.x(), cursor.y()});
-    if (const QAction* chosen = menu_->exec(QPoint(corner.x, corner.y))) {
-        queue(menuChoice(chosen->data().toInt()));
+    openMenuAt(QPoint(corner.x, corner.y));
+}
+
+void QtToolkit::showMenuAt(PointerPos at) {
+    if (canvas_ != nullptr) {
+        openMenuAt(canvas_->mapToGlobal(QPoint(at.x, at.y)));
     }
 }
 
-void QtToolkit::showMenuAt(int menu, int window, int canvas, PointerPos at) {
-    if (menu_ == nullptr || menu != menuId_ || canvas_ == nullptr || canvas != pointerCanvas()) {
+void QtToolkit::openMenuAt(QPoint corner) {
+    if (menu_ == nullptr) {
         return;
     }
-    if (window_ != nullptr && window == windowId_) {
-        window_->raise();
-        window_->activateWindow();
-    }
-    if (const QAction* chosen = menu_->exec(canvas_->mapToGlobal(QPoint(at.x, at.y)))) {
-        queue(menuChoice(chosen->data().toInt()));
+    window_->raise();
+    window_->activateWindow();
+    if (const QAction* chosen = menu_->exec(corner)) {
+        queue(MenuItemChosen{chosen->data().toInt()});
     }
 }
 
-void QtToolkit::setOutlinedCell(int canvas, CodePage page, std::uint8_t cell) {
-    if (canvas_ != nullptr && canvas == pointerCanvas()) {
+void QtToolkit::setOutlinedCell(CodePage page, std::uint8_t cell) {
+    if (canvas_ != nullptr) {
         canvas_->setOutlinedCell(*canvas_, page, cell);
     }
 }
@@ -201,9 +189,8 @@ void QtToolkit::closeOnSignal() {
     }
 }
 
-std::int32_t QtToolkit::handleSystemMessage() {
+void QtToolkit::handleSystemMessage() {
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return kQtMessage;
 }
 
 void QtToolkit::messageBox(std::string_view title, std::string_view text) {

@@ -1,5 +1,4 @@
-// The toolkit on Qt 6 Widgets. It holds one window, one canvas and one popup menu, each with the
-// number it was created with; calls naming any other number fail or do nothing.
+// The toolkit on Qt 6 Widgets.
 #pragma once
 
 #include <cstdint>
@@ -16,12 +15,10 @@
 
 class QApplication;
 class QMenu;
+class QPoint;
 class QWidget;
 
 namespace glyphgrid {
-
-// Returned by waitEvent() after handling Qt's own events; none of the toolkit's codes.
-inline constexpr std::int32_t kQtMessage = 0;
 
 class CanvasWidget;
 class MainWindow;
@@ -33,19 +30,19 @@ class QtToolkit final : public QueuedToolkit {
 
     // Creates the application object first unless one exists; fails, without creating it, when
     // no display can be reached.
-    bool openWindow(int window, std::string_view title, int clientWidth, int clientHeight) override;
+    bool openWindow(std::string_view title, int clientWidth, int clientHeight) override;
     std::string openFailure() const override { return openFailure_; }
-    bool createCanvas(int canvas, int window, int x, int y, int width, int height) override;
-    Canvas& canvas(int canvas) override;
+    bool createCanvas(int x, int y, int width, int height) override;
+    Canvas& canvas() override;
 
-    bool createMenu(int menu) override;
-    void appendMenuItem(int menu, int id, std::string_view label) override;
-    void appendMenuSeparator(int menu) override;
-    void setMenuCheck(int menu, int id, bool checked) override;
-    void showMenu(int menu, int window) override;
-    void showMenuAt(int menu, int window, int canvas, PointerPos at) override;
+    bool createMenu() override;
+    void appendMenuItem(std::int32_t id, std::string_view label) override;
+    void appendMenuSeparator() override;
+    void setMenuCheck(std::int32_t id, bool checked) override;
+    void showMenu() override;
+    void showMenuAt(PointerPos at) override;
     // Exposes the canvas to screen readers over AT-SPI as a table of the page's 256 cells.
-    void setOutlinedCell(int canvas, CodePage page, std::uint8_t cell) override;
+    void setOutlinedCell(CodePage page, std::uint8_t cell) override;
 
     void messageBox(std::string_view title, std::string_view text) override;
     void setClipboardText(std::u16string_view text) override;
@@ -68,8 +65,10 @@ class QtToolkit final : public QueuedToolkit {
 
   private:
     void closeOnSignal();
+    // Raises the window and opens the menu with its corner at this screen point.
+    void openMenuAt(QPoint corner);
     // Handles Qt's pending events, waiting for one if there are none.
-    std::int32_t handleSystemMessage() override;
+    void handleSystemMessage() override;
 
     std::unique_ptr<QApplication> app_;  // first in, last out: the widgets need it
     EscapeKey escape_;
@@ -79,8 +78,6 @@ class QtToolkit final : public QueuedToolkit {
     DevicePointer pointer_;
     std::string openFailure_;
     std::optional<std::u16string> clipText_;  // the last text put on the clipboard
-    int windowId_ = 0;
-    int menuId_ = 0;
     std::unique_ptr<QMenu> menu_;
     std::unique_ptr<MainWindow> window_;
     CanvasWidget* canvas_ = nullptr;  // owned by window_

@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include <variant>
+
 #include "app/chart_keys.h"
 #include "app/win32/announce.h"
 #include "app/win32/win32_text.h"
@@ -56,14 +58,13 @@ bool held(int virtualKey) {
 
 }  // namespace
 
-Win32Toolkit::CanvasWindow::CanvasWindow(Win32Toolkit& toolkit, int id, int width, int height,
-                                         int scale)
+Win32Toolkit::CanvasWindow::CanvasWindow(Win32Toolkit& toolkit, int width, int height, int scale)
     : toolkit_(toolkit),
       scale_(scale),
       image_(width, height),
       // White, as the image is when created.
       bgr_(static_cast<std::size_t>(rowBytes(width)) * static_cast<std::size_t>(height), 0xFF),
-      input_(id, width, height) {
+      input_(width, height) {
     // A negative height keeps the rows top first, as the image holds them.
     info_.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
     info_.bmiHeader.biWidth = image_.width();
@@ -129,7 +130,7 @@ std::optional<std::uint8_t> Win32Toolkit::CanvasWindow::cellAtScreen(POINT point
 }
 
 void Win32Toolkit::CanvasWindow::activate(std::uint8_t cell) {
-    toolkit_.queue(input_.clickAt(cellCentre(cell)));
+    toolkit_.queue(CanvasInput::clickAt(cellCentre(cell)));
 }
 
 void Win32Toolkit::CanvasWindow::endPass() {
@@ -210,7 +211,7 @@ LRESULT Win32Toolkit::CanvasWindow::handle(HWND hwnd, UINT message, WPARAM wPara
         case WM_SYSKEYDOWN:
             if (const Key key = keyOf(wParam); key != Key::Other) {
                 const bool shift = held(VK_SHIFT);
-                toolkit_.queue(input_.key({key, held(VK_CONTROL), shift, held(VK_MENU)}));
+                toolkit_.queue(KeyPressed{{key, held(VK_CONTROL), shift, held(VK_MENU)}});
                 // Shift+F10 is the chart's menu: the system must not open its own as well.
                 if (message == WM_KEYDOWN || (key == Key::F10 && shift)) {
                     return 0;
@@ -258,7 +259,7 @@ void Win32Toolkit::CanvasWindow::move(HWND hwnd, LPARAM lParam) {
     }
     lastMove_ = lParam;
     const ToolkitEvent event = input_.move(pixelAt(lParam));
-    if (event.type == kPointerEnter) {
+    if (std::holds_alternative<PointerEntered>(event)) {
         TRACKMOUSEEVENT leave{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
         ::TrackMouseEvent(&leave);
     }

@@ -24,9 +24,9 @@ inline constexpr wchar_t kCanvasClass[] = L"GlyphgridCanvas";
 
 class Win32Toolkit::CanvasWindow final : public Canvas, public AccessibleCanvas {
   public:
-    // The canvas with number id, its image white and width x height chart pixels, shown at
-    // scale; its events go to toolkit's queue. No window until create().
-    CanvasWindow(Win32Toolkit& toolkit, int id, int width, int height, int scale);
+    // The canvas, its image white and width x height chart pixels, shown at scale; its events
+    // go to toolkit's queue. No window until create().
+    CanvasWindow(Win32Toolkit& toolkit, int width, int height, int scale);
     ~CanvasWindow() override;
     CanvasWindow(const CanvasWindow&) = delete;
     CanvasWindow& operator=(const CanvasWindow&) = delete;

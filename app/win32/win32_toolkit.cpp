@@ -41,13 +41,8 @@ bool Win32Toolkit::fail(std::string cause) {
     return false;
 }
 
-bool Win32Toolkit::openWindow(int window, std::string_view title, int clientWidth,
-                              int clientHeight) {
+bool Win32Toolkit::openWindow(std::string_view title, int clientWidth, int clientHeight) {
     openFailure_.clear();
-    if (window_ != nullptr) {
-        openFailure_ = "a window is already open";
-        return false;
-    }
     const HINSTANCE instance = ::GetModuleHandleW(nullptr);
     const int bigSize = ::GetSystemMetrics(SM_CXICON);
     const int smallSize = ::GetSystemMetrics(SM_CXSMICON);
@@ -93,7 +88,6 @@ bool Win32Toolkit::openWindow(int window, std::string_view title, int clientWidt
         window_ = nullptr;
         return fail("cannot size the window frame (" + cause + ")");
     }
-    windowId_ = window;
     ::ShowWindow(window_, SW_SHOWNORMAL);
     ::SetForegroundWindow(window_);
     ::UpdateWindow(window_);
@@ -162,89 +156,83 @@ void Win32Toolkit::loadIcons(int dpi) {
     }
 }
 
-bool Win32Toolkit::createCanvas(int canvas, int window, int x, int y, int width, int height) {
-    if (window_ == nullptr || window != windowId_ || canvas_ != nullptr) {
+bool Win32Toolkit::createCanvas(int x, int y, int width, int height) {
+    if (window_ == nullptr) {
         return false;
     }
-    auto created = std::make_unique<CanvasWindow>(*this, canvas, width, height, scale_);
+    auto created = std::make_unique<CanvasWindow>(*this, width, height, scale_);
     if (!created->create(window_, x, y)) {
         return false;
     }
     canvas_ = std::move(created);
-    setPointerCanvas(canvas);
     if (::GetFocus() == window_) {
         ::SetFocus(canvas_->canvasWindow());
     }
     return true;
 }
 
-Canvas& Win32Toolkit::canvas(int canvas) {
-    if (canvas_ == nullptr || canvas != pointerCanvas()) {
+Canvas& Win32Toolkit::canvas() {
+    if (canvas_ == nullptr) {
         return noCanvas();
     }
     return *canvas_;
 }
 
-bool Win32Toolkit::createMenu(int menu) {
-    if (window_ == nullptr || menu_ != nullptr) {
+bool Win32Toolkit::createMenu() {
+    if (window_ == nullptr) {
         return false;
     }
     menu_ = ::CreatePopupMenu();
-    menuId_ = menu;
     return menu_ != nullptr;
 }
 
-void Win32Toolkit::appendMenuItem(int menu, int id, std::string_view label) {
-    if (menu_ != nullptr && menu == menuId_) {
+void Win32Toolkit::appendMenuItem(std::int32_t id, std::string_view label) {
+    if (menu_ != nullptr) {
         ::AppendMenuW(menu_, MF_STRING, commandOf(id), wide(label).c_str());
     }
 }
 
-void Win32Toolkit::appendMenuSeparator(int menu) {
-    if (menu_ != nullptr && menu == menuId_) {
+void Win32Toolkit::appendMenuSeparator() {
+    if (menu_ != nullptr) {
         ::AppendMenuW(menu_, MF_SEPARATOR, 0, nullptr);
     }
 }
 
-void Win32Toolkit::setMenuCheck(int menu, int id, bool checked) {
-    if (menu_ != nullptr && menu == menuId_) {
+void Win32Toolkit::setMenuCheck(std::int32_t id, bool checked) {
+    if (menu_ != nullptr) {
         // An identifier that no item has makes this fail, which is what we want.
         ::CheckMenuItem(menu_, commandOf(id), MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED));
     }
 }
 
-void Win32Toolkit::showMenu(int menu, int window) {
-    if (menu_ == nullptr || menu != menuId_) {
-        return;
-    }
+void Win32Toolkit::showMenu() {
     POINT cursor{};
     ::GetCursorPos(&cursor);
     const ScreenPoint corner = menuOrigin({cursor.x, cursor.y});
-    trackMenu(window, {corner.x, corner.y});
+    trackMenu({corner.x, corner.y});
 }
 
-void Win32Toolkit::showMenuAt(int menu, int window, int canvas, PointerPos at) {
-    if (menu_ == nullptr || menu != menuId_ || canvas_ == nullptr || canvas != pointerCanvas()) {
+void Win32Toolkit::showMenuAt(PointerPos at) {
+    if (canvas_ != nullptr) {
+        trackMenu(canvas_->screenPoint(at));
+    }
+}
+
+void Win32Toolkit::trackMenu(POINT at) {
+    if (menu_ == nullptr) {
         return;
     }
-    trackMenu(window, canvas_->screenPoint(at));
-}
-
-void Win32Toolkit::trackMenu(int window, POINT at) {
-    HWND owner = window_ != nullptr && window == windowId_ ? window_ : nullptr;
-    if (owner != nullptr) {
-        ::SetForegroundWindow(owner);
-    }
+    ::SetForegroundWindow(window_);
     const UINT command = static_cast<UINT>(
         ::TrackPopupMenu(menu_, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD,
-                         at.x, at.y, 0, owner != nullptr ? owner : window_, nullptr));
+                         at.x, at.y, 0, window_, nullptr));
     if (command != 0) {
-        queue(menuChoice(static_cast<std::int32_t>(command - 1)));
+        queue(MenuItemChosen{static_cast<std::int32_t>(command - 1)});
     }
 }
 
-void Win32Toolkit::setOutlinedCell(int canvas, CodePage page, std::uint8_t cell) {
-    if (canvas_ != nullptr && canvas == pointerCanvas()) {
+void Win32Toolkit::setOutlinedCell(CodePage page, std::uint8_t cell) {
+    if (canvas_ != nullptr) {
         canvas_->setOutlinedCell(page, cell);
     }
 }
@@ -305,17 +293,13 @@ void Win32Toolkit::release() {
     clearEvents();
 }
 
-std::int32_t Win32Toolkit::handleSystemMessage() {
+void Win32Toolkit::handleSystemMessage() {
     MSG message{};
-    // 0 is WM_QUIT and -1 an error; either way the message's number goes back, as for any other.
+    // 0 is WM_QUIT and -1 an error: handled as any other message, by returning.
     if (::GetMessageW(&message, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
     }
-    const auto number = static_cast<std::int32_t>(message.message);
-    // A program-defined message that happens to carry one of our codes must not pass for it.
-    return number == kControlEvent || number == kMenuEvent || number == kCloseEvent ? WM_NULL
-                                                                                    : number;
 }
 
 LRESULT CALLBACK Win32Toolkit::windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,8 +1,6 @@
-// The toolkit on the Windows API (USER32 and GDI32). It holds one window, one canvas and one
-// popup menu, each with the number it was created with; calls naming any other number fail or
-// do nothing. The chart is shown at the whole scale nearest to the window's dpi / 96 (at least
-// 1), taken anew when the window moves to a monitor of another dpi, and pointer positions are
-// mapped back to chart pixels.
+// The toolkit on the Windows API (USER32 and GDI32). The chart is shown at the whole scale nearest
+// to the window's dpi / 96 (at least 1), taken anew when the window moves to a monitor of another
+// dpi, and pointer positions are mapped back to chart pixels.
 #pragma once
 
 #include <windows.h>
@@ -30,18 +28,18 @@ class Win32Toolkit final : public QueuedToolkit {
     Win32Toolkit(const Win32Toolkit&) = delete;
     Win32Toolkit& operator=(const Win32Toolkit&) = delete;
 
-    bool openWindow(int window, std::string_view title, int clientWidth, int clientHeight) override;
+    bool openWindow(std::string_view title, int clientWidth, int clientHeight) override;
     std::string openFailure() const override { return openFailure_; }
-    bool createCanvas(int canvas, int window, int x, int y, int width, int height) override;
-    Canvas& canvas(int canvas) override;
+    bool createCanvas(int x, int y, int width, int height) override;
+    Canvas& canvas() override;
 
-    bool createMenu(int menu) override;
-    void appendMenuItem(int menu, int id, std::string_view label) override;
-    void appendMenuSeparator(int menu) override;
-    void setMenuCheck(int menu, int id, bool checked) override;
-    void showMenu(int menu, int window) override;
-    void showMenuAt(int menu, int window, int canvas, PointerPos at) override;
-    void setOutlinedCell(int canvas, CodePage page, std::uint8_t cell) override;
+    bool createMenu() override;
+    void appendMenuItem(std::int32_t id, std::string_view label) override;
+    void appendMenuSeparator() override;
+    void setMenuCheck(std::int32_t id, bool checked) override;
+    void showMenu() override;
+    void showMenuAt(PointerPos at) override;
+    void setOutlinedCell(CodePage page, std::uint8_t cell) override;
 
     void messageBox(std::string_view title, std::string_view text) override;
     void setClipboardText(std::u16string_view text) override;
@@ -55,11 +53,11 @@ class Win32Toolkit final : public QueuedToolkit {
     class CanvasWindow;
 
   protected:
-    std::int32_t handleSystemMessage() override;
+    void handleSystemMessage() override;
 
   private:
-    // Opens the menu at a point in screen pixels.
-    void trackMenu(int window, POINT at);
+    // Brings the window to the foreground and opens the menu at a point in screen pixels.
+    void trackMenu(POINT at);
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     bool fail(std::string cause);
     // Sizes the window for the chart at dpi and centres it on around, or by the opening rule on
@@ -71,8 +69,6 @@ class Win32Toolkit final : public QueuedToolkit {
 
     AsyncEscapeKey escape_;
     std::string openFailure_;
-    int windowId_ = 0;
-    int menuId_ = 0;
     int scale_ = 1;
     int clientWidth_ = 0;  // in chart pixels
     int clientHeight_ = 0;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QTest>
 #include <QWindow>
+#include <variant>
 
 #include "app/qt/qt_toolkit.h"
 #include "chart/chart_renderer.h"
@@ -15,8 +16,8 @@ namespace {
 
 void BM_PointerMoveToScreen(benchmark::State& state) {
     QtToolkit toolkit;
-    if (!toolkit.openWindow(0, "bench", kChartWidth, kChartHeight) ||
-        !toolkit.createCanvas(0, 0, 0, 0, kChartWidth, kChartHeight)) {
+    if (!toolkit.openWindow("bench", kChartWidth, kChartHeight) ||
+        !toolkit.createCanvas(0, 0, kChartWidth, kChartHeight)) {
         state.SkipWithError("no window");
         return;
     }
@@ -37,20 +38,22 @@ void BM_PointerMoveToScreen(benchmark::State& state) {
     for (auto _ : state) {
         QTest::mouseMove(window, points[next]);
         next ^= 1;
-        if (toolkit.queuedEvents() != 1 || toolkit.waitEvent() != kControlEvent ||
-            toolkit.eventType() != kPointerMove) {
+        const ToolkitEvent event =
+            toolkit.queuedEvents() == 1 ? toolkit.waitEvent() : ToolkitEvent{};
+        const auto* moved = std::get_if<PointerMoved>(&event);
+        if (moved == nullptr) {
             state.SkipWithError("the move was not queued as one pointer-move event");
             break;
         }
-        ChartRenderer::draw(toolkit.canvas(0), CodePage::Cp866, toolkit.eventPointer());
+        ChartRenderer::draw(toolkit.canvas(), CodePage::Cp866, moved->at);
     }
 }
 BENCHMARK(BM_PointerMoveToScreen)->Unit(benchmark::kMicrosecond);
 
 void BM_Pass(benchmark::State& state) {
     QtToolkit toolkit;
-    if (!toolkit.openWindow(0, "bench", kChartWidth, kChartHeight) ||
-        !toolkit.createCanvas(0, 0, 0, 0, kChartWidth, kChartHeight) ||
+    if (!toolkit.openWindow("bench", kChartWidth, kChartHeight) ||
+        !toolkit.createCanvas(0, 0, kChartWidth, kChartHeight) ||
         !QTest::qWaitForWindowExposed(toolkit.windowWidget()->windowHandle())) {
         state.SkipWithError("no window");
         return;
@@ -58,7 +61,7 @@ void BM_Pass(benchmark::State& state) {
     // Cells 0x66 and 0x67 side by side, or two points of cell 0x66.
     const bool oneCell = state.range(0) == 1;
     const PointerPos points[] = {{100, 100}, oneCell ? PointerPos{117, 100} : PointerPos{101, 101}};
-    Canvas& canvas = toolkit.canvas(0);
+    Canvas& canvas = toolkit.canvas();
     ChartRenderer::draw(canvas, CodePage::Cp866, points[1]);
     int next = 0;
     for (auto _ : state) {

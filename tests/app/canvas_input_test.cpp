@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace glyphgrid {
@@ -34,18 +35,22 @@ const Step loseCapture{Step::LoseCapture};
 // What the steps gave, one word each: the events ("enter 1,2", "left 3,4") and the presses that
 // took the capture ("capture").
 std::vector<std::string> run(const std::vector<Step>& steps) {
-    CanvasInput input(7, kChartWidth, kChartHeight);
+    CanvasInput input(kChartWidth, kChartHeight);
     std::vector<std::string> out;
+    const auto said = [&](const char* name, PointerPos at) {
+        out.push_back(name + (" " + std::to_string(at.x)) + "," + std::to_string(at.y));
+    };
     const auto seen = [&](const ToolkitEvent& e) {
-        EXPECT_EQ(e.code, kControlEvent);
-        EXPECT_EQ(e.control, 7);
-        const char* name = e.type == kPointerEnter  ? "enter"
-                           : e.type == kPointerMove ? "move"
-                           : e.type == kLeftClick   ? "left"
-                           : e.type == kRightClick  ? "right"
-                                                    : "?";
-        out.push_back(name + (" " + std::to_string(e.pointer.x)) + "," +
-                      std::to_string(e.pointer.y));
+        if (const auto* entered = std::get_if<PointerEntered>(&e)) {
+            said("enter", entered->at);
+        } else if (const auto* moved = std::get_if<PointerMoved>(&e)) {
+            said("move", moved->at);
+        } else {
+            out.push_back("?");
+        }
+    };
+    const auto clicked = [&](const Clicked& c) {
+        said(c.button == Button::Left ? "left" : c.button == Button::Right ? "right" : "?", c.at);
     };
     for (const Step& s : steps) {
         switch (s.op) {
@@ -63,7 +68,7 @@ std::vector<std::string> run(const std::vector<Step>& steps) {
                 break;
             case Step::Release:
                 if (const auto click = input.release(s.button, s.at)) {
-                    seen(*click);
+                    clicked(*click);
                 }
                 break;
             case Step::LoseCapture:

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "app/chart_keys.h"
@@ -13,10 +14,11 @@
 namespace glyphgrid {
 namespace {
 
-using testing::canvasEvent;
 using testing::ChartAppUnderTest;
 using testing::keyEvent;
+using testing::leftClick;
 using testing::menuEvent;
+using testing::moveTo;
 using testing::ScriptedEvent;
 using testing::ScriptedKeys;
 using testing::ScriptedToolkit;
@@ -39,8 +41,8 @@ struct KeySession {
     }
 };
 
-ScriptedEvent moveTo(int cell) {
-    return canvasEvent(kPointerMove, cellCentre(static_cast<std::uint8_t>(cell)));
+ScriptedEvent moveToCell(int cell) {
+    return moveTo(cellCentre(static_cast<std::uint8_t>(cell)));
 }
 
 TEST(ChartAppKeys, MovesRepaintExactlyAsPointerMovesOntoTheCellCentres) {
@@ -54,7 +56,7 @@ TEST(ChartAppKeys, MovesRepaintExactlyAsPointerMovesOntoTheCellCentres) {
                                     0xF0, 0xFF, 0x0F, 0x0F, 0x00};
     std::vector<ScriptedEvent> moves;
     for (const int cell : cells) {
-        moves.push_back(moveTo(cell));
+        moves.push_back(moveToCell(cell));
     }
     KeySession byKeys;
     KeySession byPointer;
@@ -72,19 +74,19 @@ TEST(ChartAppKeys, MovesRepaintExactlyAsPointerMovesOntoTheCellCentres) {
 TEST(ChartAppKeys, StartFromTheCellOutlinedLastWhoeverOutlinedIt) {
     KeySession r;
     const Log log = r.run({
-        keyEvent(Key::Right),                   // from cell 0 at start: 0x01
-        canvasEvent(kPointerMove, {100, 100}),  // the pointer takes over: 0x66
-        keyEvent(Key::Down),                    // 0x76
-        canvasEvent(kPointerMove, {260, 40}),   // the strip: no outline, 0x76 stays last
-        keyEvent(Key::Left),                    // 0x75
-        menuEvent(2),                           // a page switch outlines cell 0
-        keyEvent(Key::Right),                   // 0x01
+        keyEvent(Key::Right),  // from cell 0 at start: 0x01
+        moveTo({100, 100}),    // the pointer takes over: 0x66
+        keyEvent(Key::Down),   // 0x76
+        moveTo({260, 40}),     // the strip: no outline, 0x76 stays last
+        keyEvent(Key::Left),   // 0x75
+        menuEvent(2),          // a page switch outlines cell 0
+        keyEvent(Key::Right),  // 0x01
     });
     const Log expected = {
-        "wait",          "title $01/1",   "pass", "wait",          "title $66/102", "pass",
-        "wait",          "title $76/118", "pass", "wait",          "pass",          "wait",
-        "title $75/117", "pass",          "wait", "check 0 0 off", "check 0 1 off", "check 0 2 off",
-        "check 0 2 on",  "title $00/0",   "pass", "wait",          "title $01/1",   "pass"};
+        "wait",          "title $01/1",   "pass", "wait",        "title $66/102", "pass",
+        "wait",          "title $76/118", "pass", "wait",        "pass",          "wait",
+        "title $75/117", "pass",          "wait", "check 0 off", "check 1 off",   "check 2 off",
+        "check 2 on",    "title $00/0",   "pass", "wait",        "title $01/1",   "pass"};
     EXPECT_EQ(log, expected);
     const std::vector<std::string> outlined = {"1 0",   "1 0",   "1 1", "1 102",
                                                "1 118", "1 117", "2 0", "2 1"};
@@ -94,13 +96,13 @@ TEST(ChartAppKeys, StartFromTheCellOutlinedLastWhoeverOutlinedIt) {
 TEST(ChartAppKeys, EnterSpaceAndCtrlCCopyAsALeftClickOnTheOutlinedCell) {
     for (const ScriptedEvent& key :
          {keyEvent(Key::Enter), keyEvent(Key::Space), keyEvent(Key::C, true)}) {
-        SCOPED_TRACE(static_cast<int>(key.key.key));
+        SCOPED_TRACE(static_cast<int>(std::get<KeyPressed>(key.event).key.key));
         KeySession byKey;
         KeySession byClick;
-        const ScriptedEvent toC1 = canvasEvent(kPointerMove, {20, 200});
+        const ScriptedEvent toC1 = moveTo({20, 200});
         const Log keyLog = byKey.run({key, toC1, key});
-        EXPECT_EQ(keyLog, byClick.run({canvasEvent(kLeftClick, cellCentre(0)), toC1,
-                                       canvasEvent(kLeftClick, cellCentre(0xC1))}));
+        EXPECT_EQ(keyLog,
+                  byClick.run({leftClick(cellCentre(0)), toC1, leftClick(cellCentre(0xC1))}));
         EXPECT_EQ(std::count(keyLog.begin(), keyLog.end(), "clipboard 00C1"), 1);
         EXPECT_EQ(byKey.app.clipText, u"\u00C1");
     }
@@ -108,20 +110,11 @@ TEST(ChartAppKeys, EnterSpaceAndCtrlCCopyAsALeftClickOnTheOutlinedCell) {
 
 TEST(ChartAppKeys, MenuKeyAndShiftF10OpenTheMenuBelowTheOutlinedCell) {
     KeySession r;
-    const Log log = r.run({canvasEvent(kPointerMove, {20, 200}), keyEvent(Key::Menu),
-                           keyEvent(Key::F10, false, true), keyEvent(Key::F10),
-                           keyEvent(Key::Other), keyEvent(Key::C)});
-    const Log expected = {
-        "wait", "title $C1/193",           "pass", "wait", "showMenuAt 0 0 0 20,208",
-        "wait", "showMenuAt 0 0 0 20,208", "wait", "wait", "wait"};
+    const Log log = r.run({moveTo({20, 200}), keyEvent(Key::Menu), keyEvent(Key::F10, false, true),
+                           keyEvent(Key::F10), keyEvent(Key::Other), keyEvent(Key::C)});
+    const Log expected = {"wait", "title $C1/193",     "pass", "wait", "showMenuAt 20,208",
+                          "wait", "showMenuAt 20,208", "wait", "wait", "wait"};
     EXPECT_EQ(log, expected);
-}
-
-TEST(ChartAppKeys, KeysOfAnotherControlDoNothing) {
-    KeySession r;
-    ScriptedEvent key = keyEvent(Key::Right);
-    key.control = 1;
-    EXPECT_EQ(r.run({key}), Log{"wait"});
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "chart_app_under_test.h"
@@ -18,15 +19,19 @@
 namespace glyphgrid {
 namespace {
 
-using testing::canvasEvent;
 using testing::ChartAppUnderTest;
 using testing::closeEvent;
+using testing::enterAt;
+using testing::leftClick;
 using testing::menuEvent;
+using testing::moveTo;
 using testing::readBytes;
+using testing::rightClick;
 using testing::ScriptedEvent;
 using testing::ScriptedKeys;
 using testing::ScriptedToolkit;
 using testing::sessionEnd;
+using testing::systemMessage;
 using testing::TempDir;
 using testing::writeBytes;
 using Log = std::vector<std::string>;
@@ -88,7 +93,7 @@ Log only(const Log& log, std::initializer_list<std::string_view> kinds) {
 std::set<int> checkedItems(const Log& log) {
     std::set<int> checked;
     for (const std::string& line : only(log, {"check"})) {
-        const int id = std::stoi(line.substr(line.find(' ', 6) + 1));
+        const int id = std::stoi(line.substr(6));
         if (line.ends_with(" on")) {
             checked.insert(id);
         } else {
@@ -116,20 +121,20 @@ TEST(ChartAppStartUp, RunsInOrderAndSavesDefaultsOnFirstRun) {
     EXPECT_EQ(r.run({closeEvent()}), 0);
     const Log& log = r.toolkit.log;
     const Log steps = {
-        "openWindow 0 'Glyphgrid " GLYPHGRID_VERSION " by Marrowfen' 264x256",
-        "createCanvas 0 in 0 at 0,0 264x256",
+        "openWindow 'Glyphgrid " GLYPHGRID_VERSION " by Marrowfen' 264x256",
+        "createCanvas at 0,0 264x256",
         "title $00/0",
         "pass",
-        "createMenu 0",
-        "item 0 0 KOI8R",
-        "item 0 1 CP866",
-        "item 0 2 Cp1251",
-        "separator 0",
-        "item 0 4 About\u2026",
-        "check 0 0 off",
-        "check 0 1 off",
-        "check 0 2 off",
-        "check 0 1 on",
+        "createMenu",
+        "item 0 KOI8R",
+        "item 1 CP866",
+        "item 2 Cp1251",
+        "separator",
+        "item 4 About\u2026",
+        "check 0 off",
+        "check 1 off",
+        "check 2 off",
+        "check 1 on",
         "title $00/0",
         "pass",
         "wait",
@@ -144,7 +149,7 @@ TEST(ChartAppStartUp, RunsInOrderAndSavesDefaultsOnFirstRun) {
     EXPECT_EQ(r.app.page, 1);
     EXPECT_EQ(r.app.hexnum, 0);
     EXPECT_EQ(r.app.margin, 8);
-    EXPECT_EQ(r.app.lastEvent, kCloseEvent);
+    EXPECT_TRUE(std::holds_alternative<CloseRequested>(r.app.lastEvent));
     EXPECT_EQ(r.settings(), savedSettings(1, 0));
 }
 
@@ -194,14 +199,14 @@ TEST(ChartAppMenu, PageItemsSwitchMoveTheCheckAndOutlineCellZero) {
     for (const int id : {0, 1, 2}) {
         SCOPED_TRACE(id);
         Session r;
-        r.run({canvasEvent(kPointerMove, {100, 100}), menuEvent(id), closeEvent()});
+        r.run({moveTo({100, 100}), menuEvent(id), closeEvent()});
         const std::vector<Log> handled = reactions(r.toolkit.log);
         ASSERT_EQ(handled.size(), 3u);
         EXPECT_TRUE(inOrder(handled[0], {"title $66/102", "pass"}));
         // Cell 0 is outlined wherever the pointer is, after the marks have moved.
         EXPECT_TRUE(
-            inOrder(handled[1], {"check 0 0 off", "check 0 1 off", "check 0 2 off",
-                                 "check 0 " + std::to_string(id) + " on", "title $00/0", "pass"}));
+            inOrder(handled[1], {"check 0 off", "check 1 off", "check 2 off",
+                                 "check " + std::to_string(id) + " on", "title $00/0", "pass"}));
         EXPECT_EQ(only(handled[1], {"title"}).back(), "title $00/0");
         EXPECT_EQ(checkedItems(r.toolkit.log), std::set<int>{id});
         EXPECT_EQ(r.app.page, id);
@@ -246,7 +251,7 @@ TEST(ChartAppCanvas, LeftClickCopiesTheCodeAsItsOwnCodePoint) {
         SCOPED_TRACE(::testing::Message() << c.at.x << "," << c.at.y);
         Session r;
         r.app.clipText = u"keep";
-        r.run({canvasEvent(kLeftClick, c.at), closeEvent()});
+        r.run({leftClick(c.at), closeEvent()});
         const Log copies = only(reactions(r.toolkit.log).at(0), {"clipboard", "showMenu"});
         EXPECT_EQ(copies, c.logged != nullptr ? Log{c.logged} : Log{});
         EXPECT_EQ(r.app.clipText, c.text);
@@ -255,13 +260,12 @@ TEST(ChartAppCanvas, LeftClickCopiesTheCodeAsItsOwnCodePoint) {
 
 TEST(ChartAppCanvas, RightClickOpensTheMenuAndMovesRepaintAtThePointer) {
     Session r;
-    r.run({canvasEvent(kRightClick, {30, 40}), canvasEvent(kPointerEnter, {30, 40}),
-           canvasEvent(kPointerMove, {30, 40}), canvasEvent(kPointerMove, {260, 40}),
-           canvasEvent(kPointerMove, {-300, 900}), closeEvent()});
+    r.run({rightClick({30, 40}), enterAt({30, 40}), moveTo({30, 40}), moveTo({260, 40}),
+           moveTo({-300, 900}), closeEvent()});
     const std::vector<Log> handled = reactions(r.toolkit.log);
     ASSERT_EQ(handled.size(), 6u);
     const Log painting = {"title $21/33", "pass"};
-    EXPECT_EQ(only(handled[0], {"showMenu", "title", "pass"}), Log{"showMenu 0 0"});
+    EXPECT_EQ(only(handled[0], {"showMenu", "title", "pass"}), Log{"showMenu"});
     EXPECT_EQ(only(handled[1], {"title", "pass"}), Log{});  // entering repaints nothing
     EXPECT_EQ(only(handled[2], {"title", "pass"}), painting);
     // The strip and beyond: repainted without an outline, the title kept.
@@ -269,17 +273,14 @@ TEST(ChartAppCanvas, RightClickOpensTheMenuAndMovesRepaintAtThePointer) {
     EXPECT_EQ(only(handled[4], {"title", "pass"}), Log{"pass"});
 }
 
-TEST(ChartAppCanvas, IgnoresOtherControlsTypesAndRawCodes) {
+TEST(ChartAppLoop, HandledSystemMessagesOnlyPollEscape) {
     Session r;
-    r.run({canvasEvent(kPointerMove, {30, 40}, 1), canvasEvent(kLeftClick, {30, 40}, 1),
-           canvasEvent(2, {30, 40}), canvasEvent(65538, {30, 40}), ScriptedEvent{0},
-           ScriptedEvent{0x0200}, ScriptedEvent{13102}, ScriptedEvent{-1}, closeEvent()});
+    r.run({systemMessage(), systemMessage(), closeEvent()});
     const std::vector<Log> handled = reactions(r.toolkit.log);
-    ASSERT_EQ(handled.size(), 9u);
-    for (std::size_t i = 0; i + 1 < handled.size(); ++i) {
-        EXPECT_EQ(handled[i], Log{}) << "event " << i;
-    }
-    EXPECT_EQ(r.app.clipText, u"");
+    ASSERT_EQ(handled.size(), 3u);
+    EXPECT_EQ(handled[0], Log{});
+    EXPECT_EQ(handled[1], Log{});
+    EXPECT_EQ(r.keys.polls, 3);
 }
 
 TEST(ChartAppLoop, OnlyExactlyDownAndPressedEndsAtOnceThenSaves) {
@@ -304,7 +305,7 @@ TEST(ChartAppLoop, OnlyExactlyDownAndPressedEndsAtOnceThenSaves) {
 
 TEST(ChartAppLoop, EndsOnTheCloseEventAfterHandlingEverythingBefore) {
     Session r;
-    r.run({menuEvent(0), canvasEvent(kLeftClick, {20, 70}), closeEvent(), menuEvent(2)});
+    r.run({menuEvent(0), leftClick({20, 70}), closeEvent(), menuEvent(2)});
     EXPECT_EQ(r.app.page, 0);
     EXPECT_EQ(r.app.clipText, u"A");
     EXPECT_EQ(r.toolkit.script.size(), 1u);  // nothing after the close event was waited for
@@ -403,7 +404,7 @@ TEST(ChartAppFailure, WindowThatCannotOpenTouchesNoSettingsAndExitsWithOne) {
         // menu, no paint, no loop.
         EXPECT_EQ(only(r.toolkit.log, {"openWindow", "createCanvas", "createMenu", "title", "pass",
                                        "wait", "reportFailure", "release"}),
-                  (Log{"openWindow 0 'Glyphgrid " GLYPHGRID_VERSION " by Marrowfen' 264x256",
+                  (Log{"openWindow 'Glyphgrid " GLYPHGRID_VERSION " by Marrowfen' 264x256",
                        "reportFailure " + err.substr(0, err.size() - 1), "release"}));
         EXPECT_NE(err.find("no display here"), std::string::npos) << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;

@@ -12,33 +12,39 @@
 
 namespace glyphgrid::testing {
 
-struct ScriptedEvent : ToolkitEvent {
-    explicit ScriptedEvent(std::int32_t code, std::int32_t menuId = 0, std::int32_t control = 0,
-                           std::int32_t type = 0, PointerPos pointer = {})
-        : ToolkitEvent{code, menuId, control, type, pointer, {}} {}
+struct ScriptedEvent {
+    ToolkitEvent event;
     // Not an event: the wait that reaches it ends the session under the program, as a binding
-    // does from inside a system message, and returns that message's number, 0.
+    // does from inside a system message, and then returns SystemMessageHandled.
     bool endsSession = false;
 };
 
 inline ScriptedEvent menuEvent(std::int32_t id) {
-    return ScriptedEvent(kMenuEvent, id);
+    return {MenuItemChosen{id}};
 }
-inline ScriptedEvent canvasEvent(std::int32_t type, PointerPos at, std::int32_t control = 0) {
-    return ScriptedEvent(kControlEvent, 0, control, type, at);
+inline ScriptedEvent enterAt(PointerPos at) {
+    return {PointerEntered{at}};
+}
+inline ScriptedEvent moveTo(PointerPos at) {
+    return {PointerMoved{at}};
+}
+inline ScriptedEvent leftClick(PointerPos at) {
+    return {Clicked{MouseButton::Left, at}};
+}
+inline ScriptedEvent rightClick(PointerPos at) {
+    return {Clicked{MouseButton::Right, at}};
 }
 inline ScriptedEvent closeEvent() {
-    return ScriptedEvent(kCloseEvent);
+    return {CloseRequested{}};
+}
+inline ScriptedEvent systemMessage() {
+    return {SystemMessageHandled{}};
 }
 inline ScriptedEvent sessionEnd() {
-    ScriptedEvent event(0);
-    event.endsSession = true;
-    return event;
+    return {SystemMessageHandled{}, true};
 }
 inline ScriptedEvent keyEvent(Key key, bool ctrl = false, bool shift = false, bool alt = false) {
-    ScriptedEvent event(kControlEvent, 0, 0, kKeyPress);
-    event.key = {key, ctrl, shift, alt};
-    return event;
+    return {KeyPressed{{key, ctrl, shift, alt}}};
 }
 
 // Answers each poll with the next scripted word, then with 0.
@@ -66,47 +72,36 @@ class ScriptedToolkit final : public QueuedToolkit {
     // Every setOutlinedCell() as "page cell", apart from the log.
     std::vector<std::string> outlined;
 
-    bool openWindow(int window, std::string_view title, int w, int h) override {
-        add("openWindow " + std::to_string(window) + " '" + std::string(title) + "' " + size(w, h));
+    bool openWindow(std::string_view title, int w, int h) override {
+        add("openWindow '" + std::string(title) + "' " + size(w, h));
         return !openFails;
     }
     std::string openFailure() const override { return openFails ? "no display here" : ""; }
-    bool createCanvas(int canvas, int window, int x, int y, int w, int h) override {
-        add("createCanvas " + std::to_string(canvas) + " in " + std::to_string(window) + " at " +
-            std::to_string(x) + "," + std::to_string(y) + " " + size(w, h));
+    bool createCanvas(int x, int y, int w, int h) override {
+        add("createCanvas at " + std::to_string(x) + "," + std::to_string(y) + " " + size(w, h));
         return true;
     }
-    Canvas& canvas(int canvas) override {
-        if (canvas != 0) {
-            add("canvas " + std::to_string(canvas));
-        }
-        return canvas_;
-    }
-    bool createMenu(int menu) override {
-        add("createMenu " + std::to_string(menu));
+    Canvas& canvas() override { return canvas_; }
+    bool createMenu() override {
+        add("createMenu");
         return true;
     }
-    void appendMenuItem(int menu, int id, std::string_view label) override {
-        add("item " + std::to_string(menu) + " " + std::to_string(id) + " " + std::string(label));
+    void appendMenuItem(std::int32_t id, std::string_view label) override {
+        add("item " + std::to_string(id) + " " + std::string(label));
     }
-    void appendMenuSeparator(int menu) override { add("separator " + std::to_string(menu)); }
-    void setMenuCheck(int menu, int id, bool checked) override {
-        add("check " + std::to_string(menu) + " " + std::to_string(id) +
-            (checked ? " on" : " off"));
+    void appendMenuSeparator() override { add("separator"); }
+    void setMenuCheck(std::int32_t id, bool checked) override {
+        add("check " + std::to_string(id) + (checked ? " on" : " off"));
     }
-    void showMenu(int menu, int window) override {
-        add("showMenu " + std::to_string(menu) + " " + std::to_string(window));
+    void showMenu() override { add("showMenu"); }
+    void showMenuAt(PointerPos at) override {
+        add("showMenuAt " + std::to_string(at.x) + "," + std::to_string(at.y));
     }
-    void showMenuAt(int menu, int window, int canvas, PointerPos at) override {
-        add("showMenuAt " + std::to_string(menu) + " " + std::to_string(window) + " " +
-            std::to_string(canvas) + " " + std::to_string(at.x) + "," + std::to_string(at.y));
-    }
-    void setOutlinedCell(int canvas, CodePage page, std::uint8_t cell) override {
-        outlined.push_back((canvas != 0 ? "canvas " + std::to_string(canvas) + " " : "") +
-                           std::to_string(static_cast<int>(page)) + " " + std::to_string(cell));
+    void setOutlinedCell(CodePage page, std::uint8_t cell) override {
+        outlined.push_back(std::to_string(static_cast<int>(page)) + " " + std::to_string(cell));
     }
     // Each wait delivers the next scripted event through the shared queue.
-    std::int32_t waitEvent() override {
+    ToolkitEvent waitEvent() override {
         add("wait");
         if (!script.empty() && script.front().endsSession) {
             script.pop_front();
@@ -117,7 +112,7 @@ class ScriptedToolkit final : public QueuedToolkit {
             }
             return QueuedToolkit::waitEvent();
         }
-        queue(script.empty() ? closeEvent() : script.front());
+        queue(script.empty() ? ToolkitEvent{CloseRequested{}} : script.front().event);
         if (!script.empty()) {
             script.pop_front();
         }
@@ -149,7 +144,7 @@ class ScriptedToolkit final : public QueuedToolkit {
 
   protected:
     // Reached only by a session end's wait: every other wait queues first.
-    std::int32_t handleSystemMessage() override { return 0; }
+    void handleSystemMessage() override {}
 
   private:
     // Logs what the renderer does with the canvas: the title it sets and each finished pass.

@@ -2,35 +2,27 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <ostream>
+#include <variant>
 #include <vector>
+
+#include "toolkit_events.h"
 
 namespace glyphgrid::testing {
 namespace {
 
-struct Seen {
-    std::int32_t code;
-    std::int32_t type;  // the menu identifier of a menu event
-    PointerPos at;
-    friend bool operator==(const Seen&, const Seen&) = default;
-};
+using Events = std::vector<ToolkitEvent>;
 
-void PrintTo(const Seen& s, std::ostream* out) {
-    *out << "{" << s.code << " type " << s.type << " at " << s.at.x << "," << s.at.y << "}";
+ToolkitEvent enter(int x, int y) {
+    return PointerEntered{{x, y}};
 }
-
-Seen enter(int x, int y) {
-    return {kControlEvent, kPointerEnter, {x, y}};
+ToolkitEvent move(int x, int y) {
+    return PointerMoved{{x, y}};
 }
-Seen move(int x, int y) {
-    return {kControlEvent, kPointerMove, {x, y}};
+ToolkitEvent left(int x, int y) {
+    return Clicked{Button::Left, {x, y}};
 }
-Seen left(int x, int y) {
-    return {kControlEvent, kLeftClick, {x, y}};
-}
-Seen right(int x, int y) {
-    return {kControlEvent, kRightClick, {x, y}};
+ToolkitEvent right(int x, int y) {
+    return Clicked{Button::Right, {x, y}};
 }
 
 struct Step {
@@ -77,25 +69,16 @@ class ToolkitConformance : public ::testing::Test {
     }
 
     // Hands out everything queued, without waiting for system messages.
-    std::vector<Seen> drain() {
-        std::vector<Seen> seen;
-        while (toolkit().queuedEvents() > 0) {
-            const std::int32_t code = toolkit().waitEvent();
-            seen.push_back({code,
-                            code == kMenuEvent ? toolkit().eventMenuId() : toolkit().eventType(),
-                            toolkit().eventPointer()});
-        }
-        return seen;
-    }
+    Events drain() { return testing::drain(toolkit()); }
 
-    // Only the clicks: a system may add moves around presses and releases.
-    std::vector<Seen> clicks() {
-        std::vector<Seen> all = drain();
-        std::erase_if(all, [](const Seen& s) {
-            return s.code != kControlEvent || (s.type != kLeftClick && s.type != kRightClick);
-        });
+    // Only the events of one kind: a system may add moves around presses and releases.
+    template <class Kind>
+    Events only() {
+        Events all = drain();
+        std::erase_if(all, [](const ToolkitEvent& e) { return !std::holds_alternative<Kind>(e); });
         return all;
     }
+    Events clicks() { return only<Clicked>(); }
 
     BindingDriver& driver = bindingDriver();
 };
@@ -115,16 +98,15 @@ TEST_F(ToolkitConformance, WindowIsCentredOnTheScreenAndTitled) {
 
     // Titles are UTF-8 to the seam.
     EXPECT_EQ(driver.title(), "Glyphgrid");
-    toolkit().canvas(0).setTitle("\xD0\x96 $9C/156");
+    toolkit().canvas().setTitle("\xD0\x96 $9C/156");
     EXPECT_EQ(driver.title(), "\xD0\x96 $9C/156");
-    EXPECT_EQ(toolkit().canvas(1).beginPass(), nullptr) << "no canvas 1";
 }
 
 TEST_F(ToolkitConformance, FirstMoveAfterEnteringIsTheEnterEvent) {
     const struct {
         const char* name;
         std::vector<Step> steps;
-        std::vector<Seen> events;
+        Events events;
     } cases[] = {
         {"the first move enters, a move to the same place is none, later ones move",
          {to(10, 20), to(10, 20), to(30, 40), to(263, 255), to(0, 1)},
@@ -148,7 +130,7 @@ TEST_F(ToolkitConformance, ClicksNeedTheButtonAloneAndItsReleaseInside) {
     const struct {
         const char* name;
         std::vector<Step> steps;
-        std::vector<Seen> clicks;
+        Events clicks;
     } cases[] = {
         {"left, where it is released", {down(L, 30, 40), up(L, 31, 41)}, {left(31, 41)}},
         {"right", {down(R, 30, 40), up(R, 30, 40)}, {right(30, 40)}},
@@ -176,17 +158,15 @@ TEST_F(ToolkitConformance, ClicksNeedTheButtonAloneAndItsReleaseInside) {
 
 TEST_F(ToolkitConformance, DoubleClickGivesTwoClicks) {
     driver.doubleClick({5, 6});
-    EXPECT_EQ(clicks(), (std::vector<Seen>{left(5, 6), left(5, 6)}));
+    EXPECT_EQ(clicks(), (Events{left(5, 6), left(5, 6)}));
 }
 
 TEST_F(ToolkitConformance, CapturedMovesReportPositionsOutsideTheCanvas) {
     play({to(10, 10), down(Button::Left, 10, 10), to(300, -5), to(-40, 400),
           up(Button::Left, -40, 400)});
-    EXPECT_EQ(drain(), (std::vector<Seen>{enter(10, 10), move(300, -5), move(-40, 400)}));
+    EXPECT_EQ(drain(), (Events{enter(10, 10), move(300, -5), move(-40, 400)}));
 }
 
-// Only a canvas event carries a position; the wait takes a system message only when nothing
-// is queued, and its code is none of the toolkit's.
 // Each key the chart knows comes as one key press of the canvas, with its modifiers; Escape,
 // which is polled, and keys the chart has no use for come as nothing.
 TEST_F(ToolkitConformance, KeysComeAsKeyPressesOfTheCanvas) {
@@ -200,66 +180,51 @@ TEST_F(ToolkitConformance, KeysComeAsKeyPressesOfTheCanvas) {
     for (const KeyPress& press : known) {
         SCOPED_TRACE(static_cast<int>(press.key));
         driver.key(press);
-        std::vector<KeyPress> seen;
-        while (toolkit().queuedEvents() > 0) {
-            if (toolkit().waitEvent() == kControlEvent && toolkit().eventControl() == 0 &&
-                toolkit().eventType() == kKeyPress) {
-                seen.push_back(toolkit().eventKey());
-            }
-        }
-        EXPECT_EQ(seen, std::vector<KeyPress>{press});
+        EXPECT_EQ(only<KeyPressed>(), Events{KeyPressed{press}});
     }
     driver.key({Key::Other, false, false, false});
     EXPECT_EQ(toolkit().queuedEvents(), 0u);
 }
 
+// The wait takes a system message only when nothing is queued.
 TEST_F(ToolkitConformance, WaitHandsOutOldestFirstThenSystemMessages) {
     driver.move({7, 8});
     driver.askToClose();
-    EXPECT_EQ(toolkit().waitEvent(), kControlEvent);
-    EXPECT_EQ(toolkit().eventControl(), 0);
-    EXPECT_EQ(toolkit().eventType(), kPointerEnter);
-    EXPECT_EQ(toolkit().eventPointer(), (PointerPos{7, 8}));
-    EXPECT_EQ(toolkit().waitEvent(), kCloseEvent);
-    EXPECT_EQ(toolkit().eventPointer(), (PointerPos{0, 0}));
+    EXPECT_EQ(toolkit().waitEvent(), enter(7, 8));
+    EXPECT_EQ(toolkit().waitEvent(), ToolkitEvent{CloseRequested{}});
     drain();
 
     driver.postSystemMessage();
-    const std::int32_t code = toolkit().waitEvent();
-    EXPECT_NE(code, kControlEvent);
-    EXPECT_NE(code, kMenuEvent);
-    EXPECT_NE(code, kCloseEvent);
-    EXPECT_EQ(toolkit().eventPointer(), (PointerPos{0, 0}));
+    EXPECT_EQ(toolkit().waitEvent(), ToolkitEvent{SystemMessageHandled{}});
 }
 
 TEST_F(ToolkitConformance, CloseRequestsOnlyQueue) {
     const int asks = driver.askToClose();
     EXPECT_TRUE(driver.windowShown());
-    EXPECT_EQ(drain(), std::vector<Seen>(static_cast<std::size_t>(asks), {kCloseEvent, 0, {}}));
+    EXPECT_EQ(drain(), Events(static_cast<std::size_t>(asks), CloseRequested{}));
 }
 
 // The menu opens one pixel up and left of the cursor with the check marks set; a chosen item,
 // with either button, is queued only after it closes; a dismissed menu queues nothing.
 TEST_F(ToolkitConformance, MenuOpensAtTheCursorAndQueuesTheChoice) {
     QueuedToolkit& t = toolkit();
-    ASSERT_TRUE(t.createMenu(0));
-    t.appendMenuItem(0, 0, "KOI8R");
-    t.appendMenuItem(0, 1, "CP866");
-    t.appendMenuItem(0, 2, "Cp1251");
-    t.appendMenuSeparator(0);
-    t.appendMenuItem(0, 4, "About\u2026");
-    t.setMenuCheck(0, 2, true);
-    t.setMenuCheck(0, 2, false);
-    t.setMenuCheck(0, 1, true);
-    t.setMenuCheck(0, 3, true);  // no such item
-    t.setMenuCheck(1, 0, true);  // no such menu
+    ASSERT_TRUE(t.createMenu());
+    t.appendMenuItem(0, "KOI8R");
+    t.appendMenuItem(1, "CP866");
+    t.appendMenuItem(2, "Cp1251");
+    t.appendMenuSeparator();
+    t.appendMenuItem(4, "About\u2026");
+    t.setMenuCheck(2, true);
+    t.setMenuCheck(2, false);
+    t.setMenuCheck(1, true);
+    t.setMenuCheck(3, true);  // no such item
     const struct {
         std::optional<int> id;
         Button button;
-        std::vector<Seen> queued;
+        Events queued;
     } cases[] = {
-        {0, Button::Left, {{kMenuEvent, 0, {}}}},
-        {2, Button::Right, {{kMenuEvent, 2, {}}}},
+        {0, Button::Left, {MenuItemChosen{0}}},
+        {2, Button::Right, {MenuItemChosen{2}}},
         {std::nullopt, Button::Left, {}},
     };
     for (const auto& c : cases) {
@@ -270,9 +235,7 @@ TEST_F(ToolkitConformance, MenuOpensAtTheCursorAndQueuesTheChoice) {
         EXPECT_EQ(seen.checked, (std::vector<bool>{false, true, false, false, false}));
         EXPECT_EQ(seen.queuedWhileOpen, 0u);
         // The closed menu may uncover the pointer, which moves then; only menu events count.
-        std::vector<Seen> queued = drain();
-        std::erase_if(queued, [](const Seen& s) { return s.code != kMenuEvent; });
-        EXPECT_EQ(queued, c.queued);
+        EXPECT_EQ(only<MenuItemChosen>(), c.queued);
     }
 }
 

@@ -27,7 +27,7 @@ class BindingDriver {
   public:
     virtual ~BindingDriver() = default;
 
-    // Before each test: the toolkit with window 0 "Glyphgrid" and canvas 0 of the chart's size
+    // Before each test: the toolkit with its window "Glyphgrid" and a canvas of the chart's size
     // open, the pointer outside the canvas, no button down and nothing queued. False if the
     // window or the canvas could not be opened.
     virtual bool open() = 0;
@@ -58,7 +58,7 @@ class BindingDriver {
     virtual ScreenRect clientArea() = 0;
     virtual std::string title() = 0;
 
-    // Puts the cursor at this screen point, calls showMenu(0, 0) on a menu of the shell's five
+    // Puts the cursor at this screen point, calls showMenu() on a menu of the shell's five
     // items, and while it is open looks at it, then chooses the item with that identifier with
     // that button, or dismisses it when there is none.
     virtual MenuSeen showMenu(ScreenPoint cursor, std::optional<int> choose, Button button) = 0;

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "app/qt/qt_toolkit.h"
@@ -18,21 +19,22 @@ class ChartAccessibleTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         toolkit = std::make_unique<QtToolkit>();
-        ASSERT_TRUE(toolkit->openWindow(0, "Glyphgrid", kChartWidth, kChartHeight));
-        ASSERT_TRUE(toolkit->createCanvas(0, 0, 0, 0, kChartWidth, kChartHeight));
+        ASSERT_TRUE(toolkit->openWindow("Glyphgrid", kChartWidth, kChartHeight));
+        ASSERT_TRUE(toolkit->createCanvas(0, 0, kChartWidth, kChartHeight));
         ASSERT_TRUE(QTest::qWaitForWindowExposed(toolkit->windowWidget()->windowHandle()));
     }
     static void TearDownTestSuite() { toolkit.reset(); }
     void SetUp() override {
-        toolkit->setOutlinedCell(0, CodePage::Cp866, 0);
+        toolkit->setOutlinedCell(CodePage::Cp866, 0);
         drain();
     }
 
     static std::vector<KeyPress> drain() {
         std::vector<KeyPress> keys;
         while (toolkit->queuedEvents() > 0) {
-            if (toolkit->waitEvent() == kControlEvent && toolkit->eventType() == kKeyPress) {
-                keys.push_back(toolkit->eventKey());
+            if (const auto event = toolkit->waitEvent();
+                const auto* pressed = std::get_if<KeyPressed>(&event)) {
+                keys.push_back(pressed->key);
             }
         }
         return keys;
@@ -102,7 +104,7 @@ TEST_F(ChartAccessibleTest, TheCanvasIsATableOfNamedCells) {
 }
 
 TEST_F(ChartAccessibleTest, TheOutlinedCellIsFocusedSelectedAndRenamedWithItsPage) {
-    toolkit->setOutlinedCell(0, CodePage::Cp1251, 0xC1);
+    toolkit->setOutlinedCell(CodePage::Cp1251, 0xC1);
     QAccessibleInterface* chart = table();
     EXPECT_EQ(chart->text(QAccessible::Name), "Windows-1251");
     QAccessibleInterface* cell = chart->child(0xC1);
@@ -131,9 +133,7 @@ TEST_F(ChartAccessibleTest, PointsMapToTheirCellsAndActionsClick) {
 
     chart->child(0x41)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_EQ(toolkit->queuedEvents(), 1u);
-    EXPECT_EQ(toolkit->waitEvent(), kControlEvent);
-    EXPECT_EQ(toolkit->eventType(), kLeftClick);
-    EXPECT_EQ(toolkit->eventPointer(), (PointerPos{24, 72}));
+    EXPECT_EQ(toolkit->waitEvent(), (ToolkitEvent{Clicked{MouseButton::Left, {24, 72}}}));
 }
 
 }  // namespace

@@ -23,24 +23,17 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "chart/chart_renderer.h"
 #include "toolkit_conformance.h"
+#include "toolkit_events.h"
 
 namespace glyphgrid {
 namespace {
 
-struct Seen {
-    std::int32_t code;
-    std::int32_t type;
-    PointerPos at;
-    friend bool operator==(const Seen&, const Seen&) = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Seen& s) {
-    return out << "{" << s.code << " type " << s.type << " at " << s.at.x << "," << s.at.y << "}";
-}
+using testing::drain;
 
 // Runs check once the nested loop that the next call enters has started; closes every popup
 // and modal box after a few seconds, so a check that never runs cannot hang the test.
@@ -60,35 +53,24 @@ void whenNestedLoopRuns(std::function<void()> check) {
 class QtToolkitTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(toolkit.openWindow(0, "Glyphgrid", kChartWidth, kChartHeight));
-        ASSERT_TRUE(toolkit.createCanvas(0, 0, 0, 0, kChartWidth, kChartHeight));
+        ASSERT_TRUE(toolkit.openWindow("Glyphgrid", kChartWidth, kChartHeight));
+        ASSERT_TRUE(toolkit.createCanvas(0, 0, kChartWidth, kChartHeight));
         window = toolkit.windowWidget()->windowHandle();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
         // The pointer starts inside. Qt drops a move to where the pointer already is, and the
         // previous test may have left it at either point.
         QTest::mouseMove(window, QPoint(2, 2));
         QTest::mouseMove(window, QPoint(1, 1));
-        drain();
-    }
-
-    // Hands out everything queued.
-    std::vector<Seen> drain() {
-        std::vector<Seen> seen;
-        while (toolkit.queuedEvents() > 0) {
-            const std::int32_t code = toolkit.waitEvent();
-            seen.push_back({code, code == kMenuEvent ? toolkit.eventMenuId() : toolkit.eventType(),
-                            toolkit.eventPointer()});
-        }
-        return seen;
+        drain(toolkit);
     }
 
     void buildMenu() {
-        EXPECT_TRUE(toolkit.createMenu(0));
-        toolkit.appendMenuItem(0, 0, "KOI8R");
-        toolkit.appendMenuItem(0, 1, "CP866");
-        toolkit.appendMenuItem(0, 2, "Cp1251");
-        toolkit.appendMenuSeparator(0);
-        toolkit.appendMenuItem(0, 4, "About\u2026");
+        EXPECT_TRUE(toolkit.createMenu());
+        toolkit.appendMenuItem(0, "KOI8R");
+        toolkit.appendMenuItem(1, "CP866");
+        toolkit.appendMenuItem(2, "Cp1251");
+        toolkit.appendMenuSeparator();
+        toolkit.appendMenuItem(4, "About\u2026");
     }
 
     QtToolkit toolkit;
@@ -135,7 +117,7 @@ int wrongPixels(QWidget* window, const RgbImage& image) {
 TEST_F(QtToolkitTest, EndOfPassPutsTheImagePixelExactOnScreenAtOnce) {
     MemoryCanvas expected(kChartWidth, kChartHeight);
     ChartRenderer::draw(expected, CodePage::Cp866, {100, 100});
-    ChartRenderer::draw(toolkit.canvas(0), CodePage::Cp866, {100, 100});
+    ChartRenderer::draw(toolkit.canvas(), CodePage::Cp866, {100, 100});
     // No event is processed in between: what the window system holds is the new image.
     EXPECT_EQ(wrongPixels(toolkit.windowWidget(), expected.image()), 0);
     EXPECT_EQ(toolkit.windowWidget()->windowTitle(), "$66/102");
@@ -190,7 +172,7 @@ TEST_F(QtToolkitTest, PassesPaintOnlyWhereTheImageChanged) {
     toolkit.canvasWidget()->installEventFilter(&log);
     for (const Step& step : steps) {
         log.regions.clear();
-        ChartRenderer::draw(toolkit.canvas(0), step.page, step.pointer);
+        ChartRenderer::draw(toolkit.canvas(), step.page, step.pointer);
         MemoryCanvas expected(kChartWidth, kChartHeight);
         ChartRenderer::draw(expected, step.page, step.pointer);
         const std::string where =
@@ -217,7 +199,7 @@ TEST_F(QtToolkitTest, HighDensityScreenShowsCrispPixels) {
     }
     MemoryCanvas expected(kChartWidth, kChartHeight);
     ChartRenderer::draw(expected, CodePage::Cp866, {100, 100});
-    ChartRenderer::draw(toolkit.canvas(0), CodePage::Cp866, {100, 100});
+    ChartRenderer::draw(toolkit.canvas(), CodePage::Cp866, {100, 100});
     // Rendered at the screen's density, as the canvas paints itself on screen.
     const QImage shown =
         toolkit.canvasWidget()->grab().toImage().convertToFormat(QImage::Format_RGB888);
@@ -241,12 +223,12 @@ TEST_F(QtToolkitTest, DismissedMenuQueuesNothingAndItsEscapeIsSeen) {
         ASSERT_NE(menu, nullptr);
         QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
     });
-    toolkit.showMenu(0, 0);
+    toolkit.showMenu();
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
-    std::vector<Seen> seen = drain();
+    std::vector<ToolkitEvent> seen = drain(toolkit);
     std::erase_if(seen,
-                  [](const Seen& s) { return s.code == kControlEvent && s.type == kPointerMove; });
-    EXPECT_EQ(seen, std::vector<Seen>{});
+                  [](const ToolkitEvent& e) { return std::holds_alternative<PointerMoved>(e); });
+    EXPECT_EQ(seen, std::vector<ToolkitEvent>{});
     EXPECT_EQ(toolkit.escapeKey().pollEscape(), kKeyPressedSincePoll);
 }
 
@@ -278,7 +260,7 @@ TEST_F(QtToolkitTest, AboutBoxIsModalWithOneOkButtonAndNoIcon) {
 TEST_F(QtToolkitTest, CloseSignalEndsNestedLoopsAndQueuesTheClose) {
     buildMenu();
     const std::function<void()> nestedLoops[] = {
-        [&] { toolkit.showMenu(0, 0); },
+        [&] { toolkit.showMenu(); },
         [&] { toolkit.messageBox("About", "Glyphgrid"); },
     };
     for (const auto& runNestedLoop : nestedLoops) {
@@ -292,9 +274,12 @@ TEST_F(QtToolkitTest, CloseSignalEndsNestedLoopsAndQueuesTheClose) {
         EXPECT_TRUE(open);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-        std::vector<Seen> seen = drain();
-        std::erase_if(seen, [](const Seen& s) { return s.code == kControlEvent; });
-        EXPECT_EQ(seen, (std::vector<Seen>{{kCloseEvent, 0, {0, 0}}}));
+        std::vector<ToolkitEvent> seen = drain(toolkit);
+        std::erase_if(seen, [](const ToolkitEvent& e) {
+            return std::holds_alternative<PointerEntered>(e) ||
+                   std::holds_alternative<PointerMoved>(e) || std::holds_alternative<Clicked>(e);
+        });
+        EXPECT_EQ(seen, std::vector<ToolkitEvent>{CloseRequested{}});
     }
 }
 
@@ -339,8 +324,8 @@ TEST_F(QtToolkitTest, ReleaseDestroysTheWindow) {
     toolkit.release();
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(toolkit.canvasWidget(), nullptr);
-    EXPECT_EQ(toolkit.canvas(0).beginPass(), nullptr);
-    toolkit.showMenu(0, 0);  // no menu any more: returns at once
+    EXPECT_EQ(toolkit.canvas().beginPass(), nullptr);
+    toolkit.showMenu();  // no menu any more: returns at once
     EXPECT_EQ(toolkit.queuedEvents(), 0u);
 }
 
@@ -349,8 +334,8 @@ class QtDriver final : public testing::BindingDriver {
   public:
     bool open() override {
         toolkit_.emplace();
-        if (!toolkit_->openWindow(0, "Glyphgrid", kChartWidth, kChartHeight) ||
-            !toolkit_->createCanvas(0, 0, 0, 0, kChartWidth, kChartHeight)) {
+        if (!toolkit_->openWindow("Glyphgrid", kChartWidth, kChartHeight) ||
+            !toolkit_->createCanvas(0, 0, kChartWidth, kChartHeight)) {
             return false;
         }
         window_ = toolkit_->windowWidget()->windowHandle();
@@ -362,9 +347,7 @@ class QtDriver final : public testing::BindingDriver {
         QTest::mouseMove(window_, QPoint(2, 2));
         QTest::mouseMove(window_, QPoint(1, 1));
         leave();
-        while (toolkit_->queuedEvents() > 0) {
-            toolkit_->waitEvent();
-        }
+        drain(*toolkit_);
         return true;
     }
     void close() override { toolkit_.reset(); }
@@ -459,7 +442,7 @@ class QtDriver final : public testing::BindingDriver {
                 QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
             }
         });
-        toolkit_->showMenu(0, 0);
+        toolkit_->showMenu();
         return seen;
     }
 

@@ -12,12 +12,12 @@
 #include <optional>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "app/win32/win32_toolkit.h"
 #include "chart/rgb_image.h"
 #include "toolkit_conformance.h"
+#include "toolkit_events.h"
 
 namespace glyphgrid {
 namespace {
@@ -36,8 +36,7 @@ class Open {
   public:
     Open() {
         ::SetCursorPos(0, 0);  // not over the window, which opens in the middle of the screen
-        opened = toolkit.openWindow(0, "Glyphgrid", 264, 256) &&
-                 toolkit.createCanvas(0, 0, 0, 0, 264, 256);
+        opened = toolkit.openWindow("Glyphgrid", 264, 256) && toolkit.createCanvas(0, 0, 264, 256);
         window = ::FindWindowW(L"GlyphgridWindow", nullptr);
         canvas = ::FindWindowExW(window, nullptr, L"GlyphgridCanvas", nullptr);
     }
@@ -47,9 +46,7 @@ class Open {
     void reset() {
         ::SendMessageW(canvas, WM_MOUSELEAVE, 0, 0);
         ::ReleaseCapture();
-        while (toolkit.queuedEvents() > 0) {
-            toolkit.waitEvent();
-        }
+        testing::drain(toolkit);
     }
 
     Win32Toolkit toolkit;
@@ -89,7 +86,7 @@ TEST(Win32ToolkitTest, WindowHasItsFrameStyleAndTheCanvasCoversIt) {
 TEST(Win32ToolkitTest, EndPassShowsTheImageAsItIs) {
     Open& open = shared();
     ASSERT_TRUE(open.opened) << open.toolkit.openFailure();
-    Canvas& canvas = open.toolkit.canvas(0);
+    Canvas& canvas = open.toolkit.canvas();
     RgbImage* image = canvas.beginPass();
     ASSERT_NE(image, nullptr);
     DrawingPass pass(*image);
@@ -124,7 +121,6 @@ TEST(Win32ToolkitTest, EndPassShowsTheImageAsItIs) {
     EXPECT_EQ(::GetPixel(dc, 263, 255), RGB(0, 255, 0)) << "unchanged, still shown";
     EXPECT_EQ(::GetPixel(dc, 100, 0), RGB(0, 0, 255)) << "unchanged, still shown";
     ::ReleaseDC(open.canvas, dc);
-    EXPECT_EQ(open.toolkit.canvas(1).beginPass(), nullptr) << "no canvas 1";
 }
 
 // The width of a window's icon of that kind, or 0 if it has none.
@@ -173,7 +169,7 @@ TEST(Win32ToolkitTest, DpiChangeRescalesTheChart) {
         EXPECT_EQ(iconWidth(open.window, ICON_SMALL), c.smallIcon);
 
         // Chart pixel (47, 79) red: a block of scale x scale device pixels, and no more.
-        Canvas& canvas = open.toolkit.canvas(0);
+        Canvas& canvas = open.toolkit.canvas();
         {
             DrawingPass pass(*canvas.beginPass());
             pass.rect(0, 0, 264, 256, kWhite);
@@ -193,13 +189,8 @@ TEST(Win32ToolkitTest, DpiChangeRescalesTheChart) {
         open.reset();
         ::SendMessageW(open.canvas, WM_MOUSEMOVE, 0, at(48 * s - 1, 80 * s - 1));
         ::SendMessageW(open.canvas, WM_MOUSEMOVE, 0, at(48 * s, 80 * s));
-        ASSERT_EQ(open.toolkit.queuedEvents(), 2u);
-        for (const auto& [type, x, y] :
-             {std::tuple{kPointerEnter, 47, 79}, {kPointerMove, 48, 80}}) {
-            EXPECT_EQ(open.toolkit.waitEvent(), kControlEvent);
-            EXPECT_EQ(open.toolkit.eventType(), type);
-            EXPECT_EQ(open.toolkit.eventPointer(), (PointerPos{x, y}));
-        }
+        EXPECT_EQ(testing::drain(open.toolkit),
+                  (std::vector<ToolkitEvent>{PointerEntered{{47, 79}}, PointerMoved{{48, 80}}}));
         open.reset();
     }
     // Back at the screen's own dpi, where it was.
@@ -251,7 +242,7 @@ TEST(Win32ToolkitTest, SessionEndSavesBeforeAnsweringThenAsksToClose) {
         }
         ASSERT_EQ(open.toolkit.queuedEvents(), static_cast<std::size_t>(c.saves));
         if (c.saves > 0) {
-            EXPECT_EQ(open.toolkit.waitEvent(), kCloseEvent);
+            EXPECT_EQ(open.toolkit.waitEvent(), ToolkitEvent{CloseRequested{}});
         }
     }
     saves = 0;
@@ -535,7 +526,7 @@ class Win32Driver final : public testing::BindingDriver {
         testing::MenuSeen seen;
         // The shell's items: the page identifiers are their positions.
         std::thread watcher(watchMenu, std::ref(open_->toolkit), std::ref(seen), choose, button);
-        open_->toolkit.showMenu(0, 0);
+        open_->toolkit.showMenu();
         watcher.join();
         return seen;
     }
