@@ -52,6 +52,9 @@ Key keyOf(WPARAM virtualKey) {
     }
 }
 
+// Posted to the canvas when it gets the focus.
+constexpr UINT kFocusOutlinedCell = WM_APP + 1;
+
 bool held(int virtualKey) {
     return ::GetKeyState(virtualKey) < 0;
 }
@@ -119,8 +122,11 @@ void Win32Toolkit::CanvasWindow::setOutlinedCell(CodePage page, std::uint8_t cel
     }
 }
 
+// The red outline's rectangle, which lies right of the pointer's cell by half the margin: a
+// magnifier that follows the focus centres on what is drawn.
 RECT Win32Toolkit::CanvasWindow::cellOnScreen(std::uint8_t cell) const {
-    const POINT corner = screenPoint({kCellSize * (cell % 16), kCellSize * (cell / 16)});
+    const PointerPos bottomLeft = menuCorner(cell);
+    const POINT corner = screenPoint({bottomLeft.x, bottomLeft.y - kCellSize});
     return {corner.x, corner.y, corner.x + kCellSize * scale_, corner.y + kCellSize * scale_};
 }
 
@@ -220,6 +226,16 @@ LRESULT Win32Toolkit::CanvasWindow::handle(HWND hwnd, UINT message, WPARAM wPara
             break;
         case WM_CONTEXTMENU:
             return 0;  // the keys that ask for it arrive as key presses
+        case WM_SETFOCUS:
+            // A reader follows the last focus event: the outlined cell's comes after the
+            // system's own, which names the table.
+            ::PostMessageW(hwnd, kFocusOutlinedCell, 0, 0);
+            break;
+        case kFocusOutlinedCell:
+            if (::GetFocus() == hwnd) {
+                ::NotifyWinEvent(EVENT_OBJECT_FOCUS, hwnd, OBJID_CLIENT, childOf(cell_));
+            }
+            return 0;
         case WM_GETOBJECT:
             if (static_cast<DWORD>(lParam) == static_cast<DWORD>(OBJID_CLIENT)) {
                 if (accessible_ == nullptr) {

@@ -108,9 +108,9 @@ LONG ChartAccessible::childAt(POINT point) const {
     return cell ? childOf(*cell) : CHILDID_SELF;
 }
 
+// The system clears a thread's focus while another program's window is active.
 bool ChartAccessible::focused() const {
-    const HWND canvas = canvas_.canvasWindow();
-    return ::GetFocus() == canvas && ::GetForegroundWindow() == ::GetAncestor(canvas, GA_ROOT);
+    return ::GetFocus() == canvas_.canvasWindow();
 }
 
 }  // namespace glyphgrid

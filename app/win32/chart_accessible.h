@@ -28,8 +28,8 @@ class AccessibleCanvas {
 };
 
 // The IAccessible of the canvas's client area. The outlined cell is the selected one, and the
-// focused one while the canvas has the focus of the active window; navigation follows the
-// arrow keys' grid and stops at its edges.
+// focused one while the canvas has the focus; navigation follows the arrow keys' grid and stops
+// at its edges.
 class ChartAccessible final : public AccessibleObject {
   public:
     explicit ChartAccessible(AccessibleCanvas& canvas);
@@ -47,8 +47,6 @@ class ChartAccessible final : public AccessibleObject {
     LONG selectedChild() const override;
     LONG neighbour(LONG id, LONG direction) const override;
     LONG childAt(POINT point) const override;
-
-    // Whether the keys go to the canvas: it has the focus and its window is the active one.
     bool focused() const;
 
     AccessibleCanvas& canvas_;

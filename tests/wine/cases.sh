@@ -41,29 +41,66 @@ case_keys() {
     expect_saved Escape 0 0
 }
 
-# What a screen reader meets over MSAA: the events a hook in another process sees as keys move
-# the outline, then the canvas's object as a client reads it, and its default action.
+# What a screen reader meets over MSAA: the focus events a hook in another process sees from the
+# start on, as keys move the outline, as the focus leaves and comes back and at a page switch;
+# the canvas's object as a client reads it (at 96 and at 192 dpi), its states while another
+# window is active, its navigation and its default action.
 case_screen_reader() {
     start_wine
-    start_app
-    focus_window
-    "$MSAA_PROBE" events 60 >"$WORK/events.txt" 2>&1 &
+    "$MSAA_PROBE" events 150 >"$WORK/events.txt" 2>&1 &
     PIDS+=($!)
     # A console program's lines end in CR LF.
-    seen_line() { { tr -d '\r' <"$WORK/events.txt"; } 2>/dev/null | grep -qxF "$1"; }
-    poll 30 seen_line ready || fail "the event hook: $(cat "$WORK/events.txt")"
+    events() { { tr -d '\r' <"$WORK/events.txt"; } 2>/dev/null; }
+    seen_line() { events | grep -qxF "$1"; }
+    times_seen() { events | grep -cxF "$1"; }
+    last_focus_is() { [ "$(events | grep '^focus ' | tail -n 1)" = "$1" ]; }
+    probe() {
+        "$MSAA_PROBE" "$@" >"$WORK/probe.txt" 2>&1 || fail "msaa_probe $*: $(cat "$WORK/probe.txt")"
+    }
+    poll 30 seen_line ready || fail "the event hook: $(events)"
+    start_app
+    focus_window
+    # The reader lands on the outlined cell, not on the table the system names first.
+    poll 10 last_focus_is "focus GlyphgridCanvas -4 1" ||
+        fail "at start the focus is not on cell 00: $(events)"
     local row keys seen
     for row in "Right:focus GlyphgridCanvas -4 2" "Down:focus GlyphgridCanvas -4 18" \
         "End:name GlyphgridWindow 0 0"; do
         IFS=: read -r keys seen <<<"$row"
         x xdotool key "$keys"
         poll 10 seen_line "$seen" ||
-            fail "after $keys no '$seen' among: $(cat "$WORK/events.txt")"
+            fail "after $keys no '$seen' among: $(events)"
     done
     expect_title '$1F/31'
-    "$MSAA_PROBE" tree 31 >"$WORK/probe.txt" 2>&1 || fail "$(cat "$WORK/probe.txt")"
-    "$MSAA_PROBE" copy 65 >"$WORK/probe.txt" 2>&1 || fail "$(cat "$WORK/probe.txt")"
+    probe tree 31
+    probe navigate 0
+    # Back in the window, whether the probe's window closing or the X focus brings it back, the
+    # reader hears of the outlined cell again.
+    local back="focus GlyphgridCanvas -4 32" before
+    before=$(times_seen "$back")
+    probe away 31
+    focus_window
+    came_back() { [ "$(times_seen "$back")" -gt "$before" ]; }
+    poll 10 came_back || fail "no focus on cell 1F when the window was active again: $(events)"
+    probe tree 31
+    probe copy 65
     expect_clipboard 41
+
+    # A page switch names the table anew and puts the focus on cell 00.
+    open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
+    choose_page Down
+    expect_title '$00/0'
+    poll 10 seen_line "name GlyphgridCanvas -4 0" || fail "the table's new name untold: $(events)"
+    poll 10 last_focus_is "focus GlyphgridCanvas -4 1" ||
+        fail "after the page switch the focus is not on cell 00: $(events)"
+
+    # At 192 dpi each cell's rectangle is still its outline's.
+    press_escape
+    rm -f "$RUN_DIR/glgr.ini"
+    set_dpi 192
+    start_app
+    focus_window
+    probe tree 0
 }
 
 # Every page, pixel for pixel as the snapshot tool paints it, at 96 dpi and at 192 dpi.

@@ -1,10 +1,15 @@
 // msaa_probe MODE ...: an MSAA client of the running program, as a screen reader is one.
 //   tree CELL    the canvas's object: a table of 256 cells with their names, roles and
-//                descriptions, CELL (decimal) focused and selected, hit tests and locations
+//                descriptions, CELL (decimal) focused and selected, hit tests, and each cell's
+//                location the rectangle of its outline, which CELL's is on the screen
+//   navigate     accNavigate from every cell in each direction, and from the table
+//   away CELL    with a window of the probe's own active: no cell has the focus, CELL is
+//                still selected
 //   copy CELL    does the cell's default action, which copies it
-//   events SECS  prints every EVENT_OBJECT_FOCUS and EVENT_OBJECT_NAMECHANGE of the program's
-//                windows as "focus|name CLASS OBJECT CHILD", one a line, for SECS seconds
-//                after printing "ready"
+//   events SECS  prints every EVENT_OBJECT_FOCUS, EVENT_OBJECT_NAMECHANGE and
+//                EVENT_SYSTEM_ALERT of the program's windows as "focus|name|alert CLASS OBJECT
+//                CHILD", an alert followed by its object's name (UTF-8), one a line, for SECS
+//                seconds after printing "ready"
 // Prints what failed and exits 1; 0 when all holds.
 #include <windows.h>
 // After windows.h, which it needs.
@@ -14,6 +19,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -55,6 +61,8 @@ struct Cell {
     const wchar_t* name;
     const wchar_t* description;
 };
+
+void checkOutlineOnScreen(IAccessible* table, long cell);
 
 void checkTree(IAccessible* table, HWND canvas, long focused) {
     LONG count = 0;
@@ -113,7 +121,11 @@ void checkTree(IAccessible* table, HWND canvas, long focused) {
     RECT client;
     ::GetClientRect(canvas, &client);
     const long scale = client.right / 264;
-    for (const long code : {0x00L, 0x23L, 0xFFL}) {
+    if (scale < 1 || client.right != 264 * scale) {
+        fail("the canvas's width", client.right);
+    }
+    for (const long code : {0x00L, 0x23L, 0xFFL, focused}) {
+        // The pointer's cell is 16 pixels from 16c; its outline 4 pixels further right.
         POINT centre{(16 * (code % 16) + 8) * scale, (16 * (code / 16) + 8) * scale};
         ::ClientToScreen(canvas, &centre);
         VARIANT hit;
@@ -123,41 +135,199 @@ void checkTree(IAccessible* table, HWND canvas, long focused) {
         }
         LONG left = 0, top = 0, width = 0, height = 0;
         table->accLocation(&left, &top, &width, &height, child(code + 1));
-        if (left != centre.x - 8 * scale || top != centre.y - 8 * scale || width != 16 * scale ||
+        if (left != centre.x - 4 * scale || top != centre.y - 8 * scale || width != 16 * scale ||
             height != 16 * scale) {
-            fail("a cell's location", code);
+            fail("a cell's location is not its outline's", code);
         }
     }
+    checkOutlineOnScreen(table, focused);
 }
 
-void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG id, DWORD, DWORD) {
-    wchar_t name[64] = L"";
-    ::GetClassNameW(hwnd, name, 64);
-    if (std::wcsncmp(name, L"Glyphgrid", 9) == 0) {
-        std::printf("%s %ls %ld %ld\n", event == EVENT_OBJECT_FOCUS ? "focus" : "name", name,
-                    object, id);
-        std::fflush(stdout);
+// The outlined cell's location on the screen: red at its four corners, the blank chart pixel
+// inside each corner and the one left of it not red.
+void checkOutlineOnScreen(IAccessible* table, long cell) {
+    LONG left = 0, top = 0, width = 0, height = 0;
+    table->accLocation(&left, &top, &width, &height, child(cell + 1));
+    const LONG scale = width / 16;
+    const HDC screen = ::GetDC(nullptr);
+    const auto red = [screen](LONG x, LONG y) {
+        return ::GetPixel(screen, x, y) == RGB(255, 0, 0);
+    };
+    const LONG right = left + width - 1;
+    const LONG bottom = top + height - 1;
+    if (!red(left, top) || !red(right, top) || !red(left, bottom) || !red(right, bottom)) {
+        fail("the outlined cell's location misses its outline", cell);
+    }
+    if (red(left + scale, top + scale) || red(right - scale, bottom - scale) ||
+        red(left - 1, top + scale)) {
+        fail("the outlined cell's location is not exactly its outline", cell);
+    }
+    ::ReleaseDC(nullptr, screen);
+}
+
+// One step as the arrow keys take it, none past an edge; NEXT and PREVIOUS in reading order,
+// on across the rows' ends but not past the first or last cell. -1: none.
+long expectedStep(long cell, LONG direction) {
+    const long column = cell % 16;
+    const long row = cell / 16;
+    switch (direction) {
+        case NAVDIR_LEFT:
+            return column > 0 ? cell - 1 : -1;
+        case NAVDIR_RIGHT:
+            return column < 15 ? cell + 1 : -1;
+        case NAVDIR_UP:
+            return row > 0 ? cell - 16 : -1;
+        case NAVDIR_DOWN:
+            return row < 15 ? cell + 16 : -1;
+        case NAVDIR_NEXT:
+            return cell < 255 ? cell + 1 : -1;
+        case NAVDIR_PREVIOUS:
+            return cell > 0 ? cell - 1 : -1;
+        default:
+            return -1;
     }
 }
 
-int watchEvents(DWORD seconds) {
-    const HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_NAMECHANGE,
-                                                 nullptr, onEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
-    if (hook == nullptr) {
-        fail("SetWinEventHook", static_cast<long>(::GetLastError()));
-        return 1;
+// From start in direction: S_OK and the child, or S_FALSE and nothing.
+bool navigatesTo(IAccessible* table, long start, LONG direction, long wanted) {
+    VARIANT end;
+    ::VariantInit(&end);
+    const HRESULT result = table->accNavigate(direction, child(start), &end);
+    if (wanted < 0) {
+        return result == S_FALSE && end.vt == VT_EMPTY;
     }
-    std::printf("ready\n");
-    std::fflush(stdout);
-    const DWORD end = ::GetTickCount() + seconds * 1000;
-    while (::GetTickCount() < end) {
+    return result == S_OK && end.vt == VT_I4 && end.lVal == wanted;
+}
+
+void checkNavigation(IAccessible* table) {
+    const struct {
+        LONG direction;
+        const char* name;
+    } directions[] = {{NAVDIR_LEFT, "left"}, {NAVDIR_RIGHT, "right"},
+                      {NAVDIR_UP, "up"},     {NAVDIR_DOWN, "down"},
+                      {NAVDIR_NEXT, "next"}, {NAVDIR_PREVIOUS, "previous"}};
+    for (long cell = 0; cell < 256; ++cell) {
+        for (const auto& [direction, name] : directions) {
+            const long step = expectedStep(cell, direction);
+            if (!navigatesTo(table, cell + 1, direction, step < 0 ? -1 : step + 1)) {
+                std::printf("FAIL: %s from cell %ld\n", name, cell);
+                ++failures;
+            }
+        }
+    }
+    // The table's first and last child; a spatial step from the table itself leads nowhere.
+    if (!navigatesTo(table, CHILDID_SELF, NAVDIR_FIRSTCHILD, 1) ||
+        !navigatesTo(table, CHILDID_SELF, NAVDIR_LASTCHILD, 256) ||
+        !navigatesTo(table, CHILDID_SELF, NAVDIR_RIGHT, -1)) {
+        fail("navigation from the table");
+    }
+    VARIANT end;
+    if (table->accNavigate(NAVDIR_NEXT, child(257), &end) != E_INVALIDARG) {
+        fail("navigation from a child that does not exist");
+    }
+}
+
+LRESULT CALLBACK probeWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    return ::DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+// Handles the probe's messages until done() holds; false if it did not within milliseconds.
+template <typename Done>
+bool pumpUntil(DWORD milliseconds, Done done) {
+    const DWORD end = ::GetTickCount() + milliseconds;
+    while (!done()) {
+        if (::GetTickCount() >= end) {
+            return false;
+        }
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
         MSG message;
         while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
             ::DispatchMessageW(&message);
         }
     }
+    return true;
+}
+
+void checkAway(IAccessible* table, long outlined) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = probeWindowProc;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = L"MsaaProbe";
+    ::RegisterClassW(&windowClass);
+    const HWND window =
+        ::CreateWindowExW(0, L"MsaaProbe", L"MSAA probe", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                          200, 100, nullptr, nullptr, windowClass.hInstance, nullptr);
+    ::SetForegroundWindow(window);
+    if (!pumpUntil(5000, [window] { return ::GetForegroundWindow() == window; })) {
+        fail("the probe's window did not become the active one");
+    }
+    VARIANT focus;
+    if (table->get_accFocus(&focus) != S_FALSE || focus.vt != VT_EMPTY) {
+        fail("a cell has the focus while another window is active",
+             focus.vt == VT_I4 ? focus.lVal : -1);
+    }
+    VARIANT state;
+    for (const long id : {static_cast<long>(CHILDID_SELF), outlined + 1}) {
+        if (table->get_accState(child(id), &state) != S_OK ||
+            (state.lVal & STATE_SYSTEM_FOCUSED) != 0) {
+            fail("focused while another window is active", id);
+        }
+    }
+    if ((state.lVal & STATE_SYSTEM_SELECTED) == 0) {
+        fail("the outlined cell is not selected while another window is active", state.lVal);
+    }
+    ::DestroyWindow(window);
+}
+
+void print(std::wstring_view text) {
+    char bytes[256];
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                                             bytes, sizeof bytes, nullptr, nullptr);
+    std::fwrite(bytes, 1, static_cast<std::size_t>(length), stdout);
+}
+
+void CALLBACK onEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG object, LONG id, DWORD, DWORD) {
+    wchar_t name[64] = L"";
+    ::GetClassNameW(hwnd, name, 64);
+    if (std::wcsncmp(name, L"Glyphgrid", 9) != 0) {
+        return;
+    }
+    const char* kind = event == EVENT_OBJECT_FOCUS   ? "focus"
+                       : event == EVENT_SYSTEM_ALERT ? "alert"
+                                                     : "name";
+    std::printf("%s %ls %ld %ld", kind, name, object, id);
+    if (event == EVENT_SYSTEM_ALERT) {
+        IAccessible* alert = nullptr;
+        VARIANT child;
+        BSTR text = nullptr;
+        if (::AccessibleObjectFromEvent(hwnd, static_cast<DWORD>(object), static_cast<DWORD>(id),
+                                        &alert, &child) == S_OK) {
+            alert->get_accName(child, &text);
+            alert->Release();
+        }
+        std::printf(" ");
+        print(take(text));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+int watchEvents(DWORD seconds) {
+    ::CoInitialize(nullptr);
+    const HWINEVENTHOOK hook = ::SetWinEventHook(EVENT_OBJECT_FOCUS, EVENT_OBJECT_NAMECHANGE,
+                                                 nullptr, onEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
+    const HWINEVENTHOOK alerts = ::SetWinEventHook(EVENT_SYSTEM_ALERT, EVENT_SYSTEM_ALERT, nullptr,
+                                                   onEvent, 0, 0, WINEVENT_OUTOFCONTEXT);
+    if (hook == nullptr || alerts == nullptr) {
+        fail("SetWinEventHook", static_cast<long>(::GetLastError()));
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    pumpUntil(seconds * 1000, [] { return false; });
     ::UnhookWinEvent(hook);
+    ::UnhookWinEvent(alerts);
+    ::CoUninitialize();
     return 0;
 }
 
@@ -165,7 +335,7 @@ int watchEvents(DWORD seconds) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::printf("usage: msaa_probe tree|copy CELL | events SECONDS\n");
+        std::printf("usage: msaa_probe tree|away|copy CELL | navigate - | events SECONDS\n");
         return 2;
     }
     const std::string mode = argv[1];
@@ -186,6 +356,10 @@ int main(int argc, char** argv) {
         fail("no accessible object for the canvas", static_cast<long>(found));
     } else if (mode == "tree") {
         checkTree(table, canvas, value);
+    } else if (mode == "navigate") {
+        checkNavigation(table);
+    } else if (mode == "away") {
+        checkAway(table, value);
     } else if (mode == "copy") {
         if (table->accDoDefaultAction(child(value + 1)) != S_OK) {
             fail("the default action", value);
