@@ -2,7 +2,6 @@
 
 #include <QImage>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <algorithm>
@@ -50,16 +49,11 @@ Key keyOf(int qtKey) {
 
 }  // namespace
 
-CanvasWidget::CanvasWidget(QWidget* window, QRect area, DevicePointer& pointer, Queue queue)
-    : QWidget(window),
-      image_(area.width(), area.height()),
-      pointer_(pointer),
-      input_(area.width(), area.height()),
-      queue_(std::move(queue)) {
+CanvasWidget::CanvasWidget(QWidget* window, QRect area, Queue queue)
+    : QWidget(window), image_(area.width(), area.height()), queue_(std::move(queue)) {
     setGeometry(area);
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::ArrowCursor);
-    setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -75,22 +69,6 @@ void CanvasWidget::setTitle(std::string_view title) {
     if (window()->windowTitle() != text) {
         window()->setWindowTitle(text);
         announceTitle(*window());
-    }
-}
-
-void CanvasWidget::strayPointerEvent(QMouseEvent* event) {
-    switch (event->type()) {
-        case QEvent::MouseMove:
-            mouseMoveEvent(event);
-            break;
-        case QEvent::MouseButtonPress:
-            mousePressEvent(event);
-            break;
-        case QEvent::MouseButtonRelease:
-            mouseReleaseEvent(event);
-            break;
-        default:
-            break;
     }
 }
 
@@ -123,46 +101,6 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers held = event->modifiers();
     queue_(KeyPressed{{key, held.testFlag(Qt::ControlModifier), held.testFlag(Qt::ShiftModifier),
                        held.testFlag(Qt::AltModifier)}});
-}
-
-void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
-    queue_(input_.move(pixelAt(event)));
-}
-
-// Qt also leaves the canvas for a device pixel that only rounds to outside it.
-void CanvasWidget::leaveEvent(QEvent*) {
-    if (!pointer_.stillOver(*this)) {
-        input_.leave();
-    }
-}
-
-// Qt grabs the mouse for this widget while any button is held, so moves and releases keep
-// coming here from outside.
-void CanvasWidget::mousePressEvent(QMouseEvent* event) {
-    input_.press(buttonOf(event), event->buttons() == event->button());
-}
-
-void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
-    if (const auto click = input_.release(buttonOf(event), pixelAt(event))) {
-        queue_(*click);
-    }
-}
-
-CanvasInput::Button CanvasWidget::buttonOf(const QMouseEvent* event) {
-    switch (event->button()) {
-        case Qt::LeftButton:
-            return CanvasInput::Button::Left;
-        case Qt::RightButton:
-            return CanvasInput::Button::Right;
-        default:
-            return CanvasInput::Button::Other;
-    }
-}
-
-// Once per event: finding the device position uses up its record.
-PointerPos CanvasWidget::pixelAt(const QMouseEvent* event) {
-    const QPoint pixel = pointer_.pixelAt(*event, *this);
-    return {pixel.x(), pixel.y()};
 }
 
 // Where the pass just ended changed the image, which is what the screen shows until it is

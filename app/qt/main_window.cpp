@@ -41,20 +41,9 @@ std::optional<QPoint> MainWindow::centre(QMargins frame) {
     return corner;
 }
 
-void MainWindow::forwardPointer(std::function<void(QMouseEvent*)> forward) {
-    forward_ = std::move(forward);
-    setMouseTracking(forward_ != nullptr);
-}
-
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     askToClose_();
-}
-
-void MainWindow::forward(QMouseEvent* event) {
-    if (forward_) {
-        forward_(event);
-    }
 }
 
 }  // namespace glyphgrid

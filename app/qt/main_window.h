@@ -9,7 +9,6 @@
 #include <optional>
 
 class QCloseEvent;
-class QMouseEvent;
 
 namespace glyphgrid {
 
@@ -24,20 +23,11 @@ class MainWindow final : public QWidget {
     // X11Frame::moveTo(); nullopt if it can, and without a screen.
     std::optional<QPoint> centre(QMargins frame);
 
-    // Where pointer events go that Qt, rounding device pixels, places beside every child.
-    void forwardPointer(std::function<void(QMouseEvent*)> forward);
-
   protected:
-    void mouseMoveEvent(QMouseEvent* event) override { forward(event); }
-    void mousePressEvent(QMouseEvent* event) override { forward(event); }
-    void mouseReleaseEvent(QMouseEvent* event) override { forward(event); }
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    void forward(QMouseEvent* event);
-
     std::function<void()> askToClose_;
-    std::function<void(QMouseEvent*)> forward_;
 };
 
 }  // namespace glyphgrid

@@ -17,6 +17,7 @@
 #include "app/qt/chart_accessible.h"
 #include "app/qt/display_check.h"
 #include "app/qt/main_window.h"
+#include "app/qt/pointer_filter.h"
 #include "app/qt/qt_text.h"
 #include "app/qt/x11/clipboard_keeper.h"
 #include "app/qt/x11/x11_icon.h"
@@ -76,7 +77,7 @@ bool QtToolkit::openWindow(std::string_view title, int clientWidth, int clientHe
             }
         });
     }
-    pointer_.watch(*window_);
+    pointer_ = choosePointerMap(*window_);
     setX11WindowIcon(*window_);
     window_->show();
     // Qt sends its own position as it maps the window, so the exact one goes after it.
@@ -92,16 +93,15 @@ bool QtToolkit::createCanvas(int x, int y, int width, int height) {
     if (window_ == nullptr) {
         return false;
     }
-    canvas_ = new CanvasWidget(window_.get(), QRect(x, y, width, height), pointer_,
-                               [this](const ToolkitEvent& event) { queue(event); });
+    const auto queueEvent = [this](const ToolkitEvent& event) { queue(event); };
+    canvas_ = new CanvasWidget(window_.get(), QRect(x, y, width, height), queueEvent);
     canvas_->activate = [this](std::uint8_t cell) {
         queue(CanvasInput::clickAt(cellCentre(cell)));
     };
     canvas_->show();
     // Not by click or tab, as a canvas should not, but the window's keys are the chart's.
     canvas_->setFocus(Qt::OtherFocusReason);
-    window_->forwardPointer(
-        [canvas = canvas_](QMouseEvent* event) { canvas->strayPointerEvent(event); });
+    new PointerFilter(*window_, *canvas_, *pointer_, queueEvent);  // owned by window_
     return true;
 }
 

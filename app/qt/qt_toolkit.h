@@ -9,7 +9,7 @@
 #include "app/qt/close_signals.h"
 #include "app/qt/display_loss.h"
 #include "app/qt/escape_key.h"
-#include "app/qt/x11/device_pointer.h"
+#include "app/qt/pointer_map.h"
 #include "app/qt/x11/x11_frame.h"
 #include "app/queued_toolkit.h"
 
@@ -75,7 +75,7 @@ class QtToolkit final : public QueuedToolkit {
     CloseSignals closeSignals_;
     DisplayLoss displayLoss_;
     X11Frame frame_;
-    DevicePointer pointer_;
+    std::unique_ptr<PointerMap> pointer_;  // chosen as the window opens
     std::string openFailure_;
     std::optional<std::u16string> clipText_;  // the last text put on the clipboard
     std::unique_ptr<QMenu> menu_;

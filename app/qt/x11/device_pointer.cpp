@@ -32,10 +32,10 @@ DevicePointer::~DevicePointer() {
     }
 }
 
-void DevicePointer::watch(QWidget& window) {
+bool DevicePointer::watch(QWidget& window) {
     xcb_connection_t* connection = x11Connection();
     if (connection == nullptr) {
-        return;
+        return false;
     }
     // Asked for by name and read at the first extension event, long after the reply has come:
     // no round trip at start-up, and no need to load the extension's library for its name.
@@ -52,6 +52,7 @@ void DevicePointer::watch(QWidget& window) {
     seen_.clear();
     QCoreApplication::instance()->removeNativeEventFilter(this);
     QCoreApplication::instance()->installNativeEventFilter(this);
+    return true;
 }
 
 bool DevicePointer::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
@@ -137,12 +138,9 @@ bool DevicePointer::stillOver(const QWidget& widget) const {
     return inWindow_ && !seen_.empty() && widget.rect().contains(imagePixel(seen_.back(), widget));
 }
 
-QPoint DevicePointer::pixelAt(const QMouseEvent& event, const QWidget& widget) {
+std::optional<QPoint> DevicePointer::pixelAt(const QMouseEvent& event, const QWidget& widget) {
     const QPointF logical = event.scenePosition();  // from the window's corner
     const qreal ratio = widget.devicePixelRatioF();
-    const QPoint offset = widget.mapTo(widget.window(), QPoint(0, 0));
-    const QPoint rounded(static_cast<int>(std::floor(logical.x())) - offset.x(),
-                         static_cast<int>(std::floor(logical.y())) - offset.y());
     // Qt's position is the device position scaled and rounded to the nearest whole pixel; the
     // record it came from has the same time and rounds to the same place.
     const QPoint inWindow = logical.toPoint();
@@ -151,7 +149,7 @@ QPoint DevicePointer::pixelAt(const QMouseEvent& event, const QWidget& widget) {
         return s.time == time && (QPointF(s.x, s.y) / ratio).toPoint() == inWindow;
     });
     if (match == seen_.end()) {
-        return rounded;
+        return std::nullopt;
     }
     const QPoint pixel = imagePixel(*match, widget);
     seen_.erase(seen_.begin(), match + 1);

@@ -1,6 +1,6 @@
 // Pointer positions in device pixels, as the X server reports them. Qt hands widgets positions
 // rounded to whole device-independent pixels, so on a screen of scale 2 half of the device
-// pixels land in the neighbouring image pixel: cell edges come one device pixel early.
+// pixels land in the neighbouring image pixel: cell edges would come one device pixel early.
 #pragma once
 
 #include <QAbstractNativeEventFilter>
@@ -20,15 +20,14 @@ class DevicePointer final : public QAbstractNativeEventFilter {
     ~DevicePointer() override;
 
     // Starts recording the device position of each pointer event of this top-level widget's
-    // native window. Does nothing when Qt does not run on X11.
-    void watch(QWidget& window);
+    // native window. False, recording nothing, when Qt does not run on X11.
+    bool watch(QWidget& window);
 
     // The pixel of the widget's image, painted at the widget's device-pixel ratio, under the
-    // pointer for this mouse event of the widget's window (sent to the widget or to another one
-    // of the window): from the event's recorded device position, or, where none was recorded
-    // (another platform), from Qt's position rounded down. The widget must lie at whole device
-    // pixels in its window.
-    QPoint pixelAt(const QMouseEvent& event, const QWidget& widget);
+    // pointer for this mouse event of the widget's window, from the event's recorded device
+    // position; nullopt where none was recorded (an event Qt made itself). The widget must lie
+    // at whole device pixels in its window.
+    std::optional<QPoint> pixelAt(const QMouseEvent& event, const QWidget& widget);
 
     // Whether the last device position recorded lies on the widget while the pointer has not
     // left the window since; false where nothing is recorded.

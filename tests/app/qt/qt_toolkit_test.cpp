@@ -354,9 +354,10 @@ class QtDriver final : public testing::BindingDriver {
     QueuedToolkit& toolkit() override { return *toolkit_; }
 
     void move(PointerPos at) override { QTest::mouseMove(window_, point(at)); }
+    // As the platform says it: to the native window, which tells its widgets.
     void leave() override {
         QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(toolkit_->canvasWidget(), &leave);
+        QCoreApplication::sendEvent(window_, &leave);
     }
     void press(testing::Button button, PointerPos at) override {
         QTest::mousePress(window_, qtButton(button), {}, point(at));
