@@ -9,8 +9,9 @@
 namespace glyphgrid {
 
 // The path from the root, as UTF-8 text for such a line, so that it says which folder is meant:
-// a relative one is taken from the current directory. Returns the path as given when that
-// directory cannot be found.
+// a relative one is taken from the current directory, or where that was removed, from the one
+// last known (found at the program's start, or by an earlier call). Returns the path as given
+// when no directory is known.
 std::string fullPathText(const FilePath& path);
 
 // Writes line and a line end to standard error in one piece, with one system call where it

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "app/error_line.h"
@@ -29,6 +30,26 @@ bool fitsBelowSizeLimit(std::size_t size) noexcept {
     return at >= 0 && static_cast<rlim_t>(at) + size <= limit.rlim_cur;
 }
 
+// The current directory, or "" when it cannot be found (it was removed, say).
+std::string currentFolder() {
+    // std::filesystem::current_path would do, but it brings every file operation of the
+    // library into the program; getcwd is all this takes.
+    std::string dir(256, '\0');
+    while (::getcwd(dir.data(), dir.size()) == nullptr) {
+        if (errno != ERANGE) {
+            return {};
+        }
+        dir.resize(dir.size() * 2);
+    }
+    dir.resize(dir.find('\0'));
+    return dir;
+}
+
+// The current directory as last found, from the program's start on, so that a line can still
+// name it once it has been removed.
+std::mutex knownFolderLock;
+std::string knownFolder = currentFolder();
+
 }  // namespace
 
 std::string fullPathText(const FilePath& name) {
@@ -36,17 +57,16 @@ std::string fullPathText(const FilePath& name) {
     if (path.is_absolute()) {
         return path.string();
     }
-    // std::filesystem::absolute would do, but it brings every file operation of the library
-    // into the program; getcwd is all this takes.
-    std::string dir(256, '\0');
-    while (::getcwd(dir.data(), dir.size()) == nullptr) {
-        if (errno != ERANGE) {
-            return path.string();
+    std::string dir = currentFolder();
+    {
+        const std::lock_guard<std::mutex> held(knownFolderLock);
+        if (dir.empty()) {
+            dir = knownFolder;
+        } else {
+            knownFolder = dir;
         }
-        dir.resize(dir.size() * 2);
     }
-    dir.resize(dir.find('\0'));
-    return (std::filesystem::path(dir) / path).string();
+    return dir.empty() ? path.string() : (std::filesystem::path(dir) / path).string();
 }
 
 bool writeErrorLine(std::string_view line) noexcept {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -60,6 +61,9 @@ TEST(ErrorLineTest, AFileSizeLimitGetsTheWholeLineOrNone) {
         {"at the position, room", 200, false, true},
         {"at the position, no room", 120, false, false},
         {"limit 0", 0, true, false},
+        {"appended, exactly room", 100 + kLine.size() + 1, true, true},
+        {"appended, a byte short", 100 + kLine.size(), true, false},
+        {"at the position, exactly room", 100 + kLine.size() + 1, false, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -81,6 +85,25 @@ TEST(ErrorLineTest, AFileSizeLimitGetsTheWholeLineOrNone) {
         EXPECT_EQ(code, 0) << "1 wrong result, 2xx ended by a signal";
         EXPECT_EQ(readBytes(path), c.fits ? before + kLine + "\n" : before);
     }
+}
+
+// With the current directory removed, a relative path is still named from the directory it
+// was: the one last known.
+TEST(ErrorLineTest, ARemovedFolderIsNamedAsItWasKnown) {
+    TempDir dir;
+    const auto folder = dir / "gone";
+    std::filesystem::create_directory(folder);
+    const int code = testing::inChild([&] {
+        if (::chdir(folder.c_str()) != 0 ||
+            fullPathText("glgr.ini") != (folder / "glgr.ini").string()) {
+            return 1;
+        }
+        if (::rmdir(folder.c_str()) != 0) {
+            return 100;
+        }
+        return fullPathText("glgr.ini") == (folder / "glgr.ini").string() ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0) << "1 before the removal, 2 after it";
 }
 
 }  // namespace
