@@ -99,6 +99,8 @@ void ChartApp::loadSettings() {
         page = settings.readInt("encoding", kDefaultPage);
         hexnum = settings.readInt("hexnum", 1);
         settings.close();
+    } else if (settings.unreadable()) {
+        unreadSettings_ = settings.lastError();
     }
     // Only three glyph tables exist; any other stored value would read past them.
     if (!isCodePage(page)) {
@@ -125,6 +127,12 @@ bool ChartApp::savedAlready() const {
 }
 
 bool ChartApp::saveSettings() {
+    // A file that could not be read stays as it was, unless the user chose a page to keep.
+    if (unreadSettings_ && !pageChosen_) {
+        writeErrorLine("glyphgrid: left " + fullPathText(settingsPath_) +
+                       " as it was, as it could not be read: " + unreadSettings_->message());
+        return true;
+    }
     PreferenceFile settings;
     bool saved = settings.create(settingsPath_);
     if (saved) {
@@ -168,6 +176,7 @@ void ChartApp::handle(const ToolkitEvent& event) {
 void ChartApp::onMenu(std::int32_t id) {
     if (isCodePage(id)) {
         page = id;
+        pageChosen_ = true;
         updateCheckMarks();
         // A page change outlines cell 0, wherever the pointer is.
         repaintAt(kNoPointer);

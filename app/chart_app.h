@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "app/toolkit.h"
 #include "glyphs/glyph_tables.h"
@@ -25,10 +26,12 @@ class ChartApp {
     // Start-up, event loop until the window is closed or Escape is pressed, then the settings
     // are saved and the toolkit released. Returns 0; 1 if the window could not be opened, after
     // one line on stderr and without touching the settings file; 1 if the settings could not
-    // be saved, after one line on stderr naming the file's full path and the cause. A session
-    // that ends under the program saves the settings at once (see
-    // Toolkit::setSessionEndHandler); the end of the run then saves again only what changed
-    // since, and from the session's end on failures go to stderr alone.
+    // be saved, after one line on stderr naming the file's full path and the cause. A settings
+    // file that is there but could not be read at start is left as it was at the end, with one
+    // line on stderr and 0, unless a page was chosen in the run. A session that ends under the
+    // program saves the settings at once (see Toolkit::setSessionEndHandler); the end of the
+    // run then saves again only what changed since, and from the session's end on failures go
+    // to stderr alone.
     int run();
 
   protected:
@@ -71,6 +74,10 @@ class ChartApp {
     };
     std::optional<Saved> savedAtSessionEnd_;
     bool sessionEnded_ = false;
+    // Why a settings file that is there could not be read at start, if so; and whether a page
+    // was chosen since, which a save should keep all the same.
+    std::optional<std::error_code> unreadSettings_;
+    bool pageChosen_ = false;
 };
 
 }  // namespace glyphgrid

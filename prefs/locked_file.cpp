@@ -1,5 +1,3 @@
-#include <deque>
-#include <mutex>
 #include <string>
 
 #include "prefs/locked_file.h"
@@ -19,59 +17,7 @@ class PartlyWrittenCategory final : public std::error_category {
     }
 };
 
-// An error code holds a number, not a text, so the refused links are kept here for the life of
-// the process and the code is a link's place among them, from 1. A program refuses a link once
-// or twice per run: the list stays short.
-class RefusedLinkCategory final : public std::error_category {
-  public:
-    const char* name() const noexcept override { return "refused link"; }
-    std::string message(int code) const override {
-        std::string link = "?";
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            if (code >= 1 && static_cast<std::size_t>(code) <= links_.size()) {
-                link = links_[static_cast<std::size_t>(code) - 1];
-            }
-        }
-        return "the symbolic link " + link +
-               " belongs to another user, in a folder others can write; it is not followed";
-    }
-    std::error_condition default_error_condition(int) const noexcept override {
-        return std::errc::permission_denied;
-    }
-    // The code for link; 0 (no error) only when out of memory, which the caller replaces.
-    int codeFor(std::string_view link) noexcept {
-        try {
-            std::lock_guard<std::mutex> guard(mutex_);
-            for (std::size_t at = 0; at < links_.size(); ++at) {
-                if (links_[at] == link) {
-                    return static_cast<int>(at + 1);
-                }
-            }
-            links_.emplace_back(link);
-            return static_cast<int>(links_.size());
-        } catch (...) {
-            return 0;
-        }
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::deque<std::string> links_;
-};
-
-RefusedLinkCategory& refusedLinkCategory() noexcept {
-    static RefusedLinkCategory category;
-    return category;
-}
-
 }  // namespace
-
-std::error_code refusedLinkError(std::string_view link) noexcept {
-    const int code = refusedLinkCategory().codeFor(link);
-    return code != 0 ? std::error_code(code, refusedLinkCategory())
-                     : std::make_error_code(std::errc::permission_denied);
-}
 
 const std::error_category& partlyWrittenCategory() noexcept {
     static const PartlyWrittenCategory category;

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "prefs/file_error.h"
 #include "prefs/file_path.h"
 
 namespace glyphgrid {
@@ -16,11 +17,6 @@ namespace glyphgrid {
 // are errno values on POSIX and system error codes on Windows, and compare equal to the
 // conditions of the plain cause (std::errc::no_space_on_device, say).
 const std::error_category& partlyWrittenCategory() noexcept;
-
-// The cause of an open or a save refused because a symbolic link on the way to the file belongs
-// to neither the user who runs the program nor root and lies in a folder that others can write:
-// message() names the link. The code compares equal to std::errc::permission_denied.
-std::error_code refusedLinkError(std::string_view link) noexcept;
 
 // One open file and the lock that keeps other writers out; closing releases both. Each
 // platform has its own implementation file: on POSIX an advisory flock, which belongs to the
@@ -64,15 +60,24 @@ class LockedFile {
     // writable, behind a refused link or already held so.
     static LockedFile openForUpdate(const FilePath& path);
     // An existing regular file, open for reading only. Keeps others from updating it when it
-    // can and goes on without that when not. Closed handle on failure, a refused link included.
-    static LockedFile openForReading(const FilePath& path);
+    // can and goes on without that when not. Closed handle on failure, with the cause in error
+    // (FileError::notRegularFile for a FIFO or device, refusedLinkError for a refused link).
+    static LockedFile openForReading(const FilePath& path, std::error_code& error);
+    static LockedFile openForReading(const FilePath& path) {
+        std::error_code ignored;
+        return openForReading(path, ignored);
+    }
+    // Whether the cause of a failed openForReading says that a file is at the path but could
+    // not be read (no read permission, an I/O error; on Windows also held without sharing),
+    // rather than that there is none, that it is no regular file, or a refused link.
+    static bool foundButUnreadable(const std::error_code& cause) noexcept;
     // The file at path, held as openForUpdate holds it; on POSIX it waits a few seconds for
     // another holder to let go (another instance saving). On POSIX a missing file gets its name
     // only from replace(), so no empty or partial file is ever seen at it, and its directory is
     // held meanwhile; on Windows it is created empty at once. Returns a closed handle and the
     // cause in error when the file cannot be opened for writing, the directory would not take
     // it, the path leads through a refused link (refusedLinkError), or the hold is still taken
-    // when the wait ends (EWOULDBLOCK).
+    // when the wait ends (FileError::lockHeld).
     static LockedFile createForUpdate(const FilePath& path, std::error_code& error);
 
     bool isOpen() const noexcept { return handle_ != kNoHandle || hold_ != kNoHandle; }
@@ -99,9 +104,10 @@ class LockedFile {
     //   see the save), or the name cannot be renamed over (POSIX: a bind-mounted file, a sticky
     //   directory; Windows: another program reads the file without sharing deletion, still
     //   after a second of retries). The old bytes are overwritten by one write of the new text
-    //   (filled out with line ends to the old length), then the file is cut to the text and
-    //   flushed. A failure before the write leaves the old file as it was; one after it is of
-    //   partlyWrittenCategory(). A crash during that one write can leave the file mixed.
+    //   (filled out with line ends to the old length, or to the file-size limit where that is
+    //   lower), then the file is cut to the text and flushed. A failure before the write
+    //   leaves the old file as it was; one after it is of partlyWrittenCategory(). A crash
+    //   during that one write can leave the file mixed.
     // Earlier saves' leftovers beside the file (POSIX, a killed save's new file) are removed:
     // only regular files of the save's own naming for that file, with one link, belonging to the
     // user who runs the program, that no save holds.

@@ -63,16 +63,17 @@ fs::path directoryOf(const fs::path& target) {
 // O_NONBLOCK so that a FIFO in the file's place cannot hang the open; it has no effect on
 // regular files, the only kind accepted. path has its links resolved already: O_NOFOLLOW keeps
 // a link put in its place since from being followed unchecked. st is the opened file's status.
-int openRegular(const fs::path& path, int flags, struct stat& st, int& error) noexcept {
-    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+int openRegular(const fs::path& path, int flags, struct stat& st, std::error_code& error) noexcept {
+    // The mode is unused without O_CREAT; given, the call is open() itself under fortify.
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW, 0);
     if (fd < 0) {
-        error = errno;
+        error = errnoCode();
         return -1;
     }
     if (::fstat(fd, &st) != 0) {
-        error = errno;
+        error = errnoCode();
     } else if (!S_ISREG(st.st_mode)) {
-        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        error = S_ISDIR(st.st_mode) ? errnoCode(EISDIR) : fileError(FileError::notRegularFile);
     } else {
         return fd;
     }
@@ -136,8 +137,9 @@ bool stillNamed(const struct stat& held, const fs::path& path) noexcept {
 }
 
 // Opens path with flags and takes an exclusive lock on the file that the name leads to,
-// waiting for it until the deadline.
-int openLocked(const fs::path& path, int flags, Deadline& deadline, int& error) noexcept {
+// waiting for it until the deadline (FileError::lockHeld then).
+int openLocked(const fs::path& path, int flags, Deadline& deadline,
+               std::error_code& error) noexcept {
     for (int attempt = 0; attempt < kQuickAttempts || deadline.waits(); ++attempt) {
         struct stat held {};
         int fd = openRegular(path, flags, held, error);
@@ -145,7 +147,7 @@ int openLocked(const fs::path& path, int flags, Deadline& deadline, int& error) 
             return -1;
         }
         if (!lock(fd, LOCK_EX, deadline)) {
-            error = errno;
+            error = errno == EWOULDBLOCK ? fileError(FileError::lockHeld) : errnoCode();
             ::close(fd);
             return -1;
         }
@@ -154,7 +156,7 @@ int openLocked(const fs::path& path, int flags, Deadline& deadline, int& error) 
         }
         ::close(fd);  // replaced meanwhile: go for the new file
     }
-    error = EWOULDBLOCK;
+    error = fileError(FileError::lockHeld);
     return -1;
 }
 
@@ -208,10 +210,10 @@ fs::path resolveLinks(fs::path path, std::error_code& error) {
 // locked, so that other savers of a missing file wait as they would for the file. Where it
 // cannot be locked at all (a file system without flock on directories) the save goes on
 // unheld, which still gives every reader one whole version. -1 and error on failure.
-int holdDirectory(const fs::path& dir, Deadline& deadline, int& error) noexcept {
+int holdDirectory(const fs::path& dir, Deadline& deadline, std::error_code& error) noexcept {
     // A directory that would refuse the file fails the create now, not only the save.
     if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-        error = errno;
+        error = errnoCode();
         return -1;
     }
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -219,11 +221,11 @@ int holdDirectory(const fs::path& dir, Deadline& deadline, int& error) noexcept 
         fd = ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);  // not readable: unheld
     }
     if (fd < 0) {
-        error = errno;
+        error = errnoCode();
         return -1;
     }
     if (!lock(fd, LOCK_EX, deadline) && errno == EWOULDBLOCK) {
-        error = EWOULDBLOCK;
+        error = fileError(FileError::lockHeld);
         ::close(fd);
         return -1;
     }
@@ -369,21 +371,28 @@ std::error_code rewriteInPlace(int fd, std::string_view data) noexcept {
         return errnoCode();
     }
     const auto size = static_cast<off_t>(data.size());
+    // The fill stops at the file-size limit: the text alone may fit where the old length does
+    // not, and a crash before the cut then leaves the old bytes beyond the limit.
+    struct rlimit limit {};
+    off_t fillTo = st.st_size;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+        if (static_cast<rlim_t>(size) > limit.rlim_cur) {
+            return errnoCode(EFBIG);
+        }
+        if (static_cast<rlim_t>(fillTo) > limit.rlim_cur) {
+            fillTo = static_cast<off_t>(limit.rlim_cur);
+        }
+    }
     std::string filled;
-    if (st.st_size > size && st.st_size - size <= kMaxFill) {
+    if (fillTo > size && fillTo - size <= kMaxFill) {
         try {
-            filled.reserve(static_cast<std::size_t>(st.st_size));
+            filled.reserve(static_cast<std::size_t>(fillTo));
             filled.append(data);
-            filled.append(static_cast<std::size_t>(st.st_size - size), '\n');
+            filled.append(static_cast<std::size_t>(fillTo - size), '\n');
             data = filled;
         } catch (const std::bad_alloc&) {
             // The text alone, then: a crash before the cut leaves the old tail behind it.
         }
-    }
-    struct rlimit limit {};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-        data.size() > limit.rlim_cur) {
-        return errnoCode(EFBIG);
     }
     if (size > st.st_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
         errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
@@ -529,30 +538,44 @@ bool directoryRefuses(int error) noexcept {
 }  // namespace
 
 LockedFile LockedFile::openForUpdate(const FilePath& name) {
-    std::error_code refused;
-    fs::path target = resolveLinks(name.utf8(), refused);
+    std::error_code error;
+    fs::path target = resolveLinks(name.utf8(), error);
     if (target.empty()) {
         return LockedFile();
     }
-    int error = 0;
     Deadline now(std::chrono::milliseconds(0));
     int fd = openLocked(target, O_RDWR, now, error);
     return fd < 0 ? LockedFile() : LockedFile(fd, std::move(target));
 }
 
-LockedFile LockedFile::openForReading(const FilePath& name) {
-    std::error_code refused;
-    const fs::path target = resolveLinks(name.utf8(), refused);
+LockedFile LockedFile::openForReading(const FilePath& name, std::error_code& error) {
+    error.clear();
+    const fs::path target = resolveLinks(name.utf8(), error);
     if (target.empty()) {
         return LockedFile();
     }
-    int error = 0;
     struct stat st {};
     int fd = openRegular(target, O_RDONLY, st, error);
     if (fd >= 0) {
         lockNow(fd, LOCK_SH);  // best effort: a holder for update leaves us reading unlocked
     }
     return LockedFile(fd, {});  // -1 is kNoHandle
+}
+
+bool LockedFile::foundButUnreadable(const std::error_code& cause) noexcept {
+    if (!cause || isFileError(cause) || cause.category() != systemCategory()) {
+        return false;
+    }
+    switch (cause.value()) {
+        case ENOENT:
+        case ENOTDIR:
+        case EISDIR:
+        case ELOOP:  // a link put in the file's place since its links were followed
+        case ENAMETOOLONG:
+            return false;
+        default:
+            return true;
+    }
 }
 
 LockedFile LockedFile::createForUpdate(const FilePath& name, std::error_code& error) {
@@ -562,19 +585,19 @@ LockedFile LockedFile::createForUpdate(const FilePath& name, std::error_code& er
         if (target.empty()) {
             return LockedFile();
         }
-        int cause = 0;
         Deadline deadline(kLockWait);
         for (;;) {
-            int fd = openLocked(target, O_RDWR, deadline, cause);
+            error.clear();
+            int fd = openLocked(target, O_RDWR, deadline, error);
             if (fd >= 0) {
                 return LockedFile(fd, std::move(target));
             }
-            if (cause != ENOENT) {
-                break;
+            if (error != std::errc::no_such_file_or_directory) {
+                return LockedFile();
             }
-            int dir = holdDirectory(directoryOf(target), deadline, cause);
+            int dir = holdDirectory(directoryOf(target), deadline, error);
             if (dir < 0) {
-                break;
+                return LockedFile();
             }
             struct stat st {};
             if (::lstat(target.c_str(), &st) != 0 && errno == ENOENT) {
@@ -582,11 +605,10 @@ LockedFile LockedFile::createForUpdate(const FilePath& name, std::error_code& er
             }
             ::close(dir);  // another save gave it the name meanwhile: hold that file instead
             if (!deadline.waits()) {
-                cause = EWOULDBLOCK;
-                break;
+                error = fileError(FileError::lockHeld);
+                return LockedFile();
             }
         }
-        error = errnoCode(cause);
     } catch (const std::bad_alloc&) {
         error = errnoCode(ENOMEM);
     }

@@ -59,16 +59,16 @@ std::error_code win32Error(DWORD code = ::GetLastError()) noexcept {
 // A regular file only: a directory fails the open already (no backup semantics), and a device
 // or pipe in the file's place is turned away by its type.
 HANDLE openRegular(const wchar_t* path, DWORD access, DWORD share, DWORD disposition,
-                   DWORD& error) noexcept {
+                   std::error_code& error) noexcept {
     HANDLE h =
         ::CreateFileW(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
-        error = ::GetLastError();
+        error = win32Error();
         return INVALID_HANDLE_VALUE;
     }
     if (::GetFileType(h) != FILE_TYPE_DISK) {
         ::CloseHandle(h);
-        error = ERROR_INVALID_NAME;
+        error = fileError(FileError::notRegularFile);
         return INVALID_HANDLE_VALUE;
     }
     return h;
@@ -203,33 +203,57 @@ const std::error_category& systemCategory() noexcept {
 }
 
 LockedFile LockedFile::openForUpdate(const FilePath& path) {
-    DWORD error = 0;
+    std::error_code error;
     HANDLE h = openRegular(path.wide().c_str(), kUpdate, kUpdateShare, OPEN_EXISTING, error);
     return h == INVALID_HANDLE_VALUE ? LockedFile() : LockedFile(held(h), path);
 }
 
 // Sharing read only keeps writers out while we read; a file someone already holds for writing
 // refuses that, and opens only when we share writing too.
-LockedFile LockedFile::openForReading(const FilePath& path) {
-    DWORD error = 0;
+LockedFile LockedFile::openForReading(const FilePath& path, std::error_code& error) {
+    error.clear();
     const std::wstring name = path.wide();
     HANDLE h = openRegular(name.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, error);
     if (h == INVALID_HANDLE_VALUE) {
         h = openRegular(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                         OPEN_EXISTING, error);
     }
+    // A directory refuses the open as access denied; it is no file that could not be read.
+    if (h == INVALID_HANDLE_VALUE && error == win32Error(ERROR_ACCESS_DENIED)) {
+        const DWORD attributes = ::GetFileAttributesW(name.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            error = fileError(FileError::notRegularFile);
+        }
+    }
     return LockedFile(held(h), {});
+}
+
+bool LockedFile::foundButUnreadable(const std::error_code& cause) noexcept {
+    if (!cause || isFileError(cause) || cause.category() != systemCategory()) {
+        return false;
+    }
+    switch (static_cast<DWORD>(cause.value())) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_BAD_NETPATH:
+        case ERROR_BAD_NET_NAME:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_FILENAME_EXCED_RANGE:
+            return false;
+        default:
+            return true;
+    }
 }
 
 LockedFile LockedFile::createForUpdate(const FilePath& path, std::error_code& error) {
     error.clear();
     try {
-        DWORD cause = 0;
-        HANDLE h = openRegular(path.wide().c_str(), kUpdate, kUpdateShare, OPEN_ALWAYS, cause);
+        HANDLE h = openRegular(path.wide().c_str(), kUpdate, kUpdateShare, OPEN_ALWAYS, error);
         if (h != INVALID_HANDLE_VALUE) {
             return LockedFile(held(h), path);
         }
-        error = win32Error(cause);
     } catch (const std::bad_alloc&) {
         error = win32Error(ERROR_NOT_ENOUGH_MEMORY);
     }
@@ -282,12 +306,9 @@ std::error_code LockedFile::replace(std::string_view data) noexcept {
         }
         BY_HANDLE_FILE_INFORMATION old{};
         const bool haveOld = ::GetFileInformationByHandle(native(handle_), &old);
-        DWORD cause = 0;
-        HANDLE fresh = openRegular(name, GENERIC_WRITE, 0, TRUNCATE_EXISTING, cause);
         std::error_code error;
-        if (fresh == INVALID_HANDLE_VALUE) {
-            error = win32Error(cause);
-        } else {
+        HANDLE fresh = openRegular(name, GENERIC_WRITE, 0, TRUNCATE_EXISTING, error);
+        if (fresh != INVALID_HANDLE_VALUE) {
             std::size_t written = 0;
             error = writeAll(fresh, data, written);
             if (!error && !::FlushFileBuffers(fresh)) {
@@ -307,6 +328,7 @@ std::error_code LockedFile::replace(std::string_view data) noexcept {
         const DWORD renamed = renameOver(name, target.c_str());
         if (renamed != ERROR_SUCCESS && heldByAReader(renamed)) {
             // Still held: the file takes the text itself, if it lets us write.
+            std::error_code cause;
             HANDLE h = openRegular(target.c_str(), kUpdate, kUpdateShare, OPEN_EXISTING, cause);
             if (h != INVALID_HANDLE_VALUE) {
                 ::DeleteFileW(name);
@@ -319,6 +341,7 @@ std::error_code LockedFile::replace(std::string_view data) noexcept {
             ::DeleteFileW(name);
         }
         // The hold again, on whichever file now has the name.
+        std::error_code cause;
         HANDLE h = openRegular(target.c_str(), kUpdate, kUpdateShare, OPEN_EXISTING, cause);
         if (h != INVALID_HANDLE_VALUE) {
             handle_ = held(h);

@@ -16,21 +16,25 @@ PreferenceFile::~PreferenceFile() {
 bool PreferenceFile::open(const FilePath& path, std::uint32_t options) {
     close();
     lastError_.clear();
+    unreadable_ = false;
     try {
         LockedFile file = LockedFile::openForUpdate(path);
         bool readOnly = false;
         if (!file.isOpen()) {
-            file = LockedFile::openForReading(path);
+            file = LockedFile::openForReading(path, lastError_);
             readOnly = file.isOpen();
         }
         options_ = options;
         if (!file.isOpen()) {
+            unreadable_ = LockedFile::foundButUnreadable(lastError_);
             path_ = path;
             utf8Header_ = true;
             return false;
         }
+        lastError_.clear();
         if (!load(file)) {
             reset();
+            unreadable_ = true;
             return false;
         }
         file_ = std::move(file);
@@ -39,6 +43,8 @@ bool PreferenceFile::open(const FilePath& path, std::uint32_t options) {
     } catch (const std::bad_alloc&) {
         // Failing beats a later close replacing the file with an empty store.
         reset();
+        lastError_ = std::make_error_code(std::errc::not_enough_memory);
+        unreadable_ = true;
         return false;
     }
 }
@@ -53,6 +59,7 @@ bool PreferenceFile::load(LockedFile& file) {
             utf8Header_ = true;
             textSize = size - 3;
         } else if (!file.rewind()) {
+            lastError_ = std::make_error_code(std::errc::io_error);
             return false;
         }
     }
@@ -60,10 +67,15 @@ bool PreferenceFile::load(LockedFile& file) {
         return true;
     }
     if (textSize > LineStore::kMaxText) {
+        lastError_ = std::make_error_code(std::errc::file_too_large);
         return false;
     }
     std::string text(static_cast<std::size_t>(textSize), '\0');
-    text.resize(file.read(text));
+    if (file.read(text) != text.size()) {
+        // The size was taken under the lock, so a short read is an I/O error.
+        lastError_ = std::make_error_code(std::errc::io_error);
+        return false;
+    }
     // Without the mark the text is ISO-8859-1, which the entries take as UTF-8 line by line.
     const bool latin1 = !utf8Header_;
     utf8Header_ = true;
@@ -72,6 +84,7 @@ bool PreferenceFile::load(LockedFile& file) {
 
 bool PreferenceFile::create(const FilePath& path, std::uint32_t options) {
     close();
+    unreadable_ = false;
     file_ = LockedFile::createForUpdate(path, lastError_);
     if (!file_.isOpen()) {
         return false;

@@ -34,7 +34,8 @@ class PreferenceFile {
     // all; the path is then kept so that a close after writes creates the file. Also false, with
     // the object left closed, when the text does not fit in memory or is 4 GiB or more. A text
     // without the UTF-8 mark is read as ISO-8859-1: its names and values are UTF-8 to every
-    // call, and a save writes them so, behind the mark.
+    // call, and a save writes them so, behind the mark. After a false, lastError() gives the
+    // cause and unreadable() says whether a file is there that could not be read.
     bool open(const FilePath& path, std::uint32_t options = 0);
     // Closes, then holds the file for update, waiting a few seconds for another holder; an
     // existing file keeps its content, and a missing one stays missing, until close writes the
@@ -59,9 +60,15 @@ class PreferenceFile {
     // rewrite in place was cut short (LockedFile::replace, partlyWrittenCategory()). Changes
     // to a read-only store are dropped without a failure.
     bool close();
-    // Why the last create or close returned false; empty after one that succeeded. open and
-    // create report only their own outcome, not that of the close they begin with.
+    // Why the last open, create or close returned false; empty after one that succeeded, and
+    // empty or "No such file or directory" after an open that found no file. open and create
+    // report only their own outcome, not that of the close they begin with.
     std::error_code lastError() const noexcept { return lastError_; }
+    // True after an open that returned false because a file is there that could not be read:
+    // no read permission, an I/O error, too large for memory (4 GiB or more, or no room for
+    // it). A save would then replace a content nobody has seen. False for a missing file, one
+    // that is no regular file or one behind a refused link; cleared by the next open or create.
+    bool unreadable() const noexcept { return unreadable_; }
 
     // Every line held (groups, comments, keys) in file order, with every change so far; none
     // when closed. For tests and tools: it copies the whole text. Throws std::bad_alloc.
@@ -83,6 +90,7 @@ class PreferenceFile {
     bool utf8Header_ = false;
     std::uint32_t options_ = 0;
     std::error_code lastError_;
+    bool unreadable_ = false;
 };
 
 }  // namespace glyphgrid

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <set>
 #include <string>
@@ -461,6 +462,54 @@ TEST(ChartAppFailure, SaveThatFailsIsReportedAndExitsWithOne) {
     }
     std::filesystem::current_path(startedIn);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+}
+
+// A settings file that is there but cannot be read (here 5 GiB, sparse) is left as it was at
+// the end, with one line and status 0, unless a page was chosen: that one is then saved.
+TEST(ChartAppFailure, FileThatCannotBeReadIsLeftUnlessAPageWasChosen) {
+    const std::uintmax_t size = std::uintmax_t{5} << 30;
+    const std::string tail = "encoding = 2\n";
+    const struct {
+        const char* name;
+        std::vector<ScriptedEvent> events;
+        bool saved;
+    } cases[] = {
+        {"closed at once", {closeEvent()}, false},
+        {"through a session end", {sessionEnd(), closeEvent()}, false},
+        {"a page chosen", {menuEvent(0), closeEvent()}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Session r;
+        const auto path = r.dir / "glgr.ini";
+        writeBytes(path, "");
+        std::filesystem::resize_file(path, size - tail.size());
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::app);
+            out << tail;
+        }
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(r.run(c.events), 0);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(r.app.page, c.saved ? 0 : 1) << "the defaults, as nothing was read";
+        if (c.saved) {
+            EXPECT_EQ(r.settings(), savedSettings(0, 0));
+            EXPECT_EQ(err, "");
+            continue;
+        }
+        ASSERT_EQ(std::filesystem::file_size(path), size);
+        std::ifstream in(path, std::ios::binary);
+        in.seekg(static_cast<std::streamoff>(size - tail.size()));
+        std::string end(tail.size(), '\0');
+        in.read(end.data(), static_cast<std::streamsize>(end.size()));
+        EXPECT_EQ(end, tail);
+        const std::u8string shown = path.u8string();
+        EXPECT_TRUE(err.starts_with("glyphgrid: left " + std::string(shown.begin(), shown.end()) +
+                                    " as it was, as it could not be read: "))
+            << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(only(r.toolkit.log, {"reportFailure"}), Log{}) << "no box for it";
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -566,7 +567,7 @@ TEST(PreferenceFileSaveTest, LinkOfAnotherUserIsNotFollowed) {
                                             "write; it is not followed";
                 const int code = asRunner(c.asRoot, [&] {
                     PreferenceFile prefs;
-                    if (prefs.open(path) != (c.followed && !dangling)) {
+                    if (prefs.open(path) != (c.followed && !dangling) || prefs.unreadable()) {
                         return 1;
                     }
                     prefs.selectGroup("general");
@@ -601,6 +602,120 @@ TEST(PreferenceFileSaveTest, LinkOfAnotherUserIsNotFollowed) {
     }
 }
 
+// A file that is there but cannot be read is told apart from one that is not there, or is no
+// regular file: only the first is unreadable(), with the cause. Nothing is changed by the open.
+TEST(PreferenceFileSaveTest, FileThatCannotBeReadIsToldApart) {
+    TempDir dir;
+    writeBytes(dir / "secret.ini", kOld);
+    ASSERT_EQ(::chmod((dir / "secret.ini").c_str(), 0200), 0);
+    fs::create_directory(dir / "folder.ini");
+    ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0644), 0);
+    {
+        // Sparse: 5 GiB that take no room, ending in a setting.
+        writeBytes(dir / "huge.ini", "");
+        fs::resize_file(dir / "huge.ini", (std::uintmax_t{5} << 30) - 13);
+        std::FILE* tail = std::fopen((dir / "huge.ini").c_str(), "ab");
+        ASSERT_NE(tail, nullptr);
+        std::fputs("encoding = 2\n", tail);
+        std::fclose(tail);
+    }
+    const struct {
+        const char* name;
+        bool unreadable;
+        std::error_condition cause;  // none: not looked at
+        const char* createCause;     // what a save then says; none where it would save
+    } cases[] = {
+        {"missing.ini", false, std::errc::no_such_file_or_directory, nullptr},
+        {"folder.ini", false, std::errc::is_a_directory, "Is a directory"},
+        {"fifo.ini", false, std::errc::invalid_argument, "not a regular file"},
+        {"huge.ini", true, std::errc::file_too_large, nullptr},
+        {"secret.ini", true, std::errc::permission_denied, "Permission denied"},
+    };
+    if (::geteuid() == 0) {
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            ASSERT_EQ(::chown(entry.path().c_str(), 65534, 65534), 0);
+        }
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / c.name;
+        const int code = inChild([&] {
+            // Root reads through permission bits; nobody does not.
+            if (::geteuid() == 0 &&
+                (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                 ::setresuid(65534, 65534, 65534) != 0)) {
+                return 100;
+            }
+            PreferenceFile prefs;
+            if (prefs.open(path)) {
+                return 1;
+            }
+            if (prefs.unreadable() != c.unreadable || prefs.lastError() != c.cause) {
+                return 2;
+            }
+            if (c.createCause == nullptr) {
+                return 0;
+            }
+            if (prefs.create(path)) {
+                return 3;
+            }
+            return prefs.lastError().message() == c.createCause && !prefs.unreadable() ? 0 : 4;
+        });
+        EXPECT_EQ(code, 0) << "1 opened, 2 told wrong, 3 created, 4 another cause";
+    }
+    EXPECT_EQ(fs::file_size(dir / "huge.ini"), std::uintmax_t{5} << 30);
+}
+
+// A first save makes its file with the mode any new file gets under the umask.
+TEST(PreferenceFileSaveTest, FirstSaveTakesTheUmasksMode) {
+    for (const mode_t mask : {022, 077, 002}) {
+        SCOPED_TRACE(mask);
+        TempDir dir;
+        const auto path = dir / "glgr.ini";
+        const int code = inChild([&] {
+            ::umask(mask);
+            PreferenceFile prefs;
+            if (!prefs.create(path)) {
+                return 1;
+            }
+            prefs.writeInt("encoding", 1);
+            return prefs.close() ? 0 : 2;
+        });
+        ASSERT_EQ(code, 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0666u & ~mask);
+    }
+}
+
+// A rewrite in place fills out the old length with line ends only as far as the file-size limit
+// allows: a text that fits is saved although the old file was longer than the limit.
+TEST(PreferenceFileSaveTest, InPlaceFillStopsAtTheFileSizeLimit) {
+    TempDir dir;
+    const auto path = dir / "p.ini";
+    writeBytes(path, "[general]\nencoding=2\nhexnum=1\n; 45 bytes.\n;;\n");
+    ASSERT_EQ(fs::file_size(path), 45u);
+    fs::create_hard_link(path, dir / "other.ini");
+    const std::string worked = "\xEF\xBB\xBF\r\n[general]\r\nencoding = 1\r\nhexnum = 1\r\n";
+    const int code = inChild([&] {
+        const rlimit limit{42, 42};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            return 100;
+        }
+        PreferenceFile prefs;
+        if (!prefs.create(path)) {
+            return 1;
+        }
+        prefs.selectGroup("general");
+        prefs.writeInt("encoding", 1);
+        prefs.writeInt("hexnum", 1);
+        return prefs.close() ? 0 : 2;
+    });
+    EXPECT_EQ(code, 0) << "1 create, 2 the save failed";
+    EXPECT_EQ(readBytes(path), worked);
+    EXPECT_EQ(readBytes(dir / "other.ini"), worked);
+}
+
 // The lock goes with the name to the new file: while one handle holds the file, no other may
 // take it for update, before the save or after it.
 TEST(PreferenceFileSaveTest, LockStaysWithTheNameAcrossTheReplace) {
@@ -617,7 +732,8 @@ TEST(PreferenceFileSaveTest, LockStaysWithTheNameAcrossTheReplace) {
     ASSERT_FALSE(holder.replace("new"));
     EXPECT_FALSE(LockedFile::openForUpdate(path).isOpen());
     EXPECT_FALSE(LockedFile::createForUpdate(path, error).isOpen());
-    EXPECT_EQ(error, std::error_code(EWOULDBLOCK, std::system_category()));
+    EXPECT_EQ(error, fileError(FileError::lockHeld));
+    EXPECT_EQ(error.message(), "another program holds the file's lock");
     std::string held(kOld.size(), '\0');
     EXPECT_EQ(reader.read(held), kOld.size());
     EXPECT_EQ(held, kOld) << "a reader from before keeps the old text whole";
