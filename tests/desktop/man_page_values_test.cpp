@@ -49,10 +49,13 @@ TEST(ManPageValuesTest, EncodingValuesAndDefaultAreTheProgramsOwn) {
             values += ", ";
         values += std::to_string(static_cast<int>(entry.page)) + " " + entry.name;
     }
-    values += "; any other value shows " + nameOf(kDefaultCodePage) + ")";
+    values += "; any other number shows " + nameOf(kDefaultCodePage) + ")";
     const std::string text = pageText();
     ASSERT_FALSE(text.empty()) << "cannot read " << GLYPHGRID_MAN_PAGE;
     EXPECT_NE(text.find(values), std::string::npos) << "the page lacks " << values;
+    // A value that is no number reads as 0, as atoi reads it.
+    EXPECT_NE(text.find("reads as 0, so it shows " + nameOf(CodePage::Koi8r)), std::string::npos)
+        << "the page does not say what a value that is no number shows";
     EXPECT_NE(text.find(nameOf(kDefaultCodePage) + " (the default)"), std::string::npos)
         << "the description does not name " << nameOf(kDefaultCodePage) << " as the default";
 }
