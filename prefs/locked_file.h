@@ -71,8 +71,9 @@ class LockedFile {
     // not be read (no read permission, an I/O error; on Windows also held without sharing),
     // rather than that there is none, that it is no regular file, or a refused link.
     static bool foundButUnreadable(const std::error_code& cause) noexcept;
-    // The file at path, held as openForUpdate holds it; on POSIX it waits a few seconds for
-    // another holder to let go (another instance saving). On POSIX a missing file gets its name
+    // The file at path, held as openForUpdate holds it, waiting a few seconds for another
+    // holder to let go (another instance saving; on Windows any handle whose share mode keeps
+    // writers out). On POSIX a missing file gets its name
     // only from replace(), so no empty or partial file is ever seen at it, and its directory is
     // held meanwhile; on Windows it is created empty at once. Returns a closed handle and the
     // cause in error when the file cannot be opened for writing, the directory would not take

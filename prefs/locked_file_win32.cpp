@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <iterator>
 #include <limits>
 #include <new>
 #include <string>
@@ -159,6 +160,32 @@ bool heldByAReader(DWORD cause) noexcept {
 constexpr int kRenameTries = 20;
 constexpr DWORD kRenamePause = 50;  // ms
 
+// How long a save waits for another holder of the file (another instance saving), as on POSIX:
+// ten instances saving at once need a few ms in all.
+constexpr ULONGLONG kShareWait = 3000;  // ms
+
+// The file at name, held for update, waiting up to kShareWait while another handle's share mode
+// keeps us out (FileError::lockHeld when the wait ends); INVALID_HANDLE_VALUE and the cause in
+// error on failure.
+HANDLE openForUpdateWaiting(const wchar_t* name, DWORD disposition,
+                            std::error_code& error) noexcept {
+    const ULONGLONG end = ::GetTickCount64() + kShareWait;
+    DWORD pause = 1;
+    for (;;) {
+        HANDLE h = openRegular(name, kUpdate, kUpdateShare, disposition, error);
+        if (h != INVALID_HANDLE_VALUE || error != win32Error(ERROR_SHARING_VIOLATION)) {
+            return h;
+        }
+        const ULONGLONG now = ::GetTickCount64();
+        if (now >= end) {
+            error = fileError(FileError::lockHeld);
+            return INVALID_HANDLE_VALUE;
+        }
+        ::Sleep(static_cast<DWORD>(std::min<ULONGLONG>(pause, end - now)));
+        pause = std::min<DWORD>(pause * 2, 32);
+    }
+}
+
 DWORD renameOver(const wchar_t* from, const wchar_t* to) noexcept {
     for (int attempt = 1;; ++attempt) {
         if (::MoveFileExW(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
@@ -182,6 +209,66 @@ std::wstring folderOf(const std::wstring& target) {
     }
     const bool root = slash == 0 || (slash == 2 && target[1] == L':');
     return target.substr(0, root ? slash + 1 : slash);
+}
+
+// The new file's name: "." and the file's name, this program's mark, six random characters, as
+// on POSIX.
+constexpr wchar_t kNameCharacters[] =
+    L"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr int kRandomLength = 6;
+
+// Differs between processes, threads and calls; a clash only draws again.
+unsigned long long randomSeed() noexcept {
+    LARGE_INTEGER counter{};
+    ::QueryPerformanceCounter(&counter);
+    return static_cast<unsigned long long>(counter.QuadPart) ^
+           (static_cast<unsigned long long>(::GetCurrentProcessId()) << 40) ^
+           (static_cast<unsigned long long>(::GetCurrentThreadId()) << 20);
+}
+
+// A new file beside target, named by us and made with CREATE_NEW, so that no other file is ever
+// taken for it; hidden until it has the old file's attributes. INVALID_HANDLE_VALUE and the
+// cause in error on failure.
+HANDLE makeTemporary(const std::wstring& target, std::wstring& name, std::error_code& error) {
+    const std::wstring folder = folderOf(target);
+    const std::size_t cut = target.find_last_of(L"\\/:");
+    std::wstring base = folder;
+    if (folder == L".") {
+        base.clear();  // the current folder: the bare name
+    } else if (base.back() != L'\\' && base.back() != L'/' && base.back() != L':') {
+        base += L'\\';
+    }
+    base += L'.';
+    base += cut == std::wstring::npos ? target : target.substr(cut + 1);
+    base += L".glgr-";
+    unsigned long long mix = randomSeed();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = base;
+        for (int k = 0; k < kRandomLength; ++k) {
+            // xorshift64
+            mix ^= mix << 13;
+            mix ^= mix >> 7;
+            mix ^= mix << 17;
+            name += kNameCharacters[mix % (std::size(kNameCharacters) - 1)];
+        }
+        HANDLE h = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_HIDDEN, nullptr);
+        if (h != INVALID_HANDLE_VALUE) {
+            return h;
+        }
+        const DWORD cause = ::GetLastError();
+        if (cause != ERROR_FILE_EXISTS && cause != ERROR_ALREADY_EXISTS) {
+            error = win32Error(cause);
+            return INVALID_HANDLE_VALUE;
+        }
+    }
+    error = win32Error(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+}
+
+// Why a new file could not be made beside the file: the folder takes none.
+bool folderRefuses(const std::error_code& error) noexcept {
+    return error == win32Error(ERROR_ACCESS_DENIED) || error == win32Error(ERROR_WRITE_PROTECT);
 }
 
 }  // namespace
@@ -250,7 +337,7 @@ bool LockedFile::foundButUnreadable(const std::error_code& cause) noexcept {
 LockedFile LockedFile::createForUpdate(const FilePath& path, std::error_code& error) {
     error.clear();
     try {
-        HANDLE h = openRegular(path.wide().c_str(), kUpdate, kUpdateShare, OPEN_ALWAYS, error);
+        HANDLE h = openForUpdateWaiting(path.wide().c_str(), OPEN_ALWAYS, error);
         if (h != INVALID_HANDLE_VALUE) {
             return LockedFile(held(h), path);
         }
@@ -295,58 +382,63 @@ std::error_code LockedFile::replace(std::string_view data) noexcept {
     }
     try {
         const std::wstring target = target_.wide();
-        wchar_t name[MAX_PATH];
-        // Creates the new file, empty and uniquely named, beside the old one.
-        if (::GetTempFileNameW(folderOf(target).c_str(), L"ggr", 0, name) == 0) {
-            const DWORD cause = ::GetLastError();
-            if (cause == ERROR_ACCESS_DENIED || cause == ERROR_WRITE_PROTECT) {
-                return rewriteInPlace(native(handle_), data);
-            }
-            return win32Error(cause);
+        std::wstring name;
+        std::error_code error;
+        HANDLE fresh = makeTemporary(target, name, error);
+        if (fresh == INVALID_HANDLE_VALUE) {
+            return folderRefuses(error) ? rewriteInPlace(native(handle_), data) : error;
         }
         BY_HANDLE_FILE_INFORMATION old{};
-        const bool haveOld = ::GetFileInformationByHandle(native(handle_), &old);
-        std::error_code error;
-        HANDLE fresh = openRegular(name, GENERIC_WRITE, 0, TRUNCATE_EXISTING, error);
-        if (fresh != INVALID_HANDLE_VALUE) {
+        if (!::GetFileInformationByHandle(native(handle_), &old)) {
+            error = win32Error();
+        }
+        if (!error) {
             std::size_t written = 0;
             error = writeAll(fresh, data, written);
-            if (!error && !::FlushFileBuffers(fresh)) {
-                error = win32Error();
-            }
-            ::CloseHandle(fresh);
         }
-        // The old file's attributes (hidden, system, ...) go to the new one.
-        if (!error && haveOld) {
-            ::SetFileAttributesW(name, old.dwFileAttributes & ~FILE_ATTRIBUTE_READONLY);
+        if (!error && !::FlushFileBuffers(fresh)) {
+            error = win32Error();
         }
-        if (error) {
-            ::DeleteFileW(name);
-            return error;
+        if (!::CloseHandle(fresh) && !error) {
+            error = win32Error();
+        }
+        // The old file's attributes (hidden, system, ...) go to the new one; where they cannot,
+        // the old file takes the text itself.
+        bool inPlace = false;
+        if (!error) {
+            // Those that SetFileAttributesW sets; read-only would lock ourselves out.
+            const DWORD attributes = old.dwFileAttributes &
+                                     (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
+                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY);
+            inPlace = !::SetFileAttributesW(name.c_str(),
+                                            attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
+        }
+        if (error || inPlace) {
+            ::DeleteFileW(name.c_str());
+            return inPlace ? rewriteInPlace(native(handle_), data) : error;
         }
         ::CloseHandle(native(release()));
-        const DWORD renamed = renameOver(name, target.c_str());
+        const DWORD renamed = renameOver(name.c_str(), target.c_str());
+        if (renamed != ERROR_SUCCESS) {
+            ::DeleteFileW(name.c_str());
+        }
+        std::error_code cause;
         if (renamed != ERROR_SUCCESS && heldByAReader(renamed)) {
-            // Still held: the file takes the text itself, if it lets us write.
-            std::error_code cause;
-            HANDLE h = openRegular(target.c_str(), kUpdate, kUpdateShare, OPEN_EXISTING, cause);
+            // Still held by a reader that shares no deletion, or by another instance that took
+            // the old file as we let go of it: the file takes the text itself once we may write.
+            HANDLE h = openForUpdateWaiting(target.c_str(), OPEN_EXISTING, cause);
             if (h != INVALID_HANDLE_VALUE) {
-                ::DeleteFileW(name);
                 handle_ = held(h);
                 return rewriteInPlace(h, data);
             }
         }
-        if (renamed != ERROR_SUCCESS) {
-            error = win32Error(renamed);
-            ::DeleteFileW(name);
-        }
         // The hold again, on whichever file now has the name.
-        std::error_code cause;
         HANDLE h = openRegular(target.c_str(), kUpdate, kUpdateShare, OPEN_EXISTING, cause);
         if (h != INVALID_HANDLE_VALUE) {
             handle_ = held(h);
         }
-        return error;
+        return renamed == ERROR_SUCCESS ? std::error_code() : win32Error(renamed);
     } catch (const std::bad_alloc&) {
         return win32Error(ERROR_NOT_ENOUGH_MEMORY);
     }

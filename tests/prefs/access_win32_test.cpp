@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "general_edit.h"
 #include "prefs/locked_file.h"
@@ -163,7 +165,8 @@ TEST(PreferenceFileWin32SaveTest, ReplacesTheFileKeepingItsAttributes) {
 // at scope exit.
 class HolderProcess {
   public:
-    HolderProcess(const fs::path& path, DWORD share) {
+    // Holds for hold milliseconds, or until ended.
+    HolderProcess(const fs::path& path, DWORD share, DWORD hold = 60000) {
         SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
         HANDLE write = nullptr;
         if (!::CreatePipe(&read_, &write, &inherit, 0)) {
@@ -174,8 +177,8 @@ class HolderProcess {
         const DWORD length = ::GetModuleFileNameW(nullptr, self, MAX_PATH);
         const fs::path holder =
             fs::path(std::wstring(self, length)).parent_path() / L"prefs_file_holder.exe";
-        std::wstring command =
-            L"\"" + holder.wstring() + L"\" \"" + path.wstring() + L"\" " + std::to_wstring(share);
+        std::wstring command = L"\"" + holder.wstring() + L"\" \"" + path.wstring() + L"\" " +
+                               std::to_wstring(share) + L" " + std::to_wstring(hold);
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -256,6 +259,69 @@ TEST(PreferenceFileWin32SaveTest, ReaderThatSharesNoWritingKeepsTheOldFile) {
     EXPECT_FALSE(prefs.lastError().message().empty());
     EXPECT_EQ(readBytes(path), kOriginal);
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"p.ini"});
+}
+
+// A save waits a bounded time for another program whose handle keeps writers out, and saves once
+// it lets go; one that holds on past the wait fails the save with words for it.
+TEST(PreferenceFileWin32SaveTest, SaveWaitsForAHolderThatLetsGo) {
+    TempDir dir;
+    const auto path = dir / "p.ini";
+    writeBytes(path, kOriginal);
+    {
+        HolderProcess reader(path, FILE_SHARE_READ, 300);
+        ASSERT_TRUE(reader.holds());
+        PreferenceFile prefs;
+        ASSERT_TRUE(prefs.create(path)) << prefs.lastError().message();
+        writeGeneral(prefs);
+        EXPECT_TRUE(prefs.close()) << prefs.lastError().message();
+        EXPECT_EQ(readBytes(path), kGeneral);
+    }
+    HolderProcess reader(path, FILE_SHARE_READ);
+    ASSERT_TRUE(reader.holds());
+    PreferenceFile prefs;
+    EXPECT_FALSE(prefs.create(path));
+    EXPECT_EQ(prefs.lastError(), fileError(FileError::lockHeld));
+    EXPECT_EQ(prefs.lastError().message(), "another program holds the file's lock");
+    EXPECT_EQ(readBytes(path), kGeneral);
+}
+
+// Ten instances closed together all save, one after another, whichever holds the file as
+// another lets go of it for its rename; the file is then one whole version, and nothing is left
+// beside it.
+TEST(PreferenceFileWin32SaveTest, TenSavesAtOnceAllSave) {
+    TempDir dir;
+    const auto path = dir / "glgr.ini";
+    writeBytes(path, kOriginal);
+    std::vector<std::string> causes(10);
+    {
+        std::vector<std::thread> savers;
+        for (int i = 0; i < 10; ++i) {
+            savers.emplace_back([&, i] {
+                PreferenceFile prefs;
+                if (!prefs.create(path)) {
+                    causes[i] = "create: " + prefs.lastError().message();
+                    return;
+                }
+                prefs.selectGroup("general");
+                prefs.writeInt("encoding", i);
+                if (!prefs.close()) {
+                    causes[i] = "close: " + prefs.lastError().message();
+                }
+            });
+        }
+        for (std::thread& saver : savers) {
+            saver.join();
+        }
+    }
+    EXPECT_EQ(causes, std::vector<std::string>(10));
+    const std::string text = readBytes(path);
+    bool whole = false;
+    for (int i = 0; i < 10; ++i) {
+        whole = whole ||
+                text == "\xEF\xBB\xBF\r\n[general]\r\nencoding = " + std::to_string(i) + "\r\n";
+    }
+    EXPECT_TRUE(whole) << text;
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"glgr.ini"});
 }
 
 // After the replace the handle holds the new file as it held the old one.
