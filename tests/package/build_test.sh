@@ -2,7 +2,7 @@
 # build_test.sh SOURCE OUTDIR VERSION APP_ID SIZE...: scripts/deb.sh builds the package from a
 # clean copy with plain dpkg-buildpackage into OUTDIR, beside its debug symbols, .buildinfo and
 # .changes; lintian finds no error and no warning in it; it carries the project's version and
-# exactly the program, its desktop entry, icons, metainfo, manual page, README, changelog and
+# exactly the program, its desktop entry, icons, metainfo, manual page, NEWS, changelog and
 # copyright.
 set -euo pipefail
 src=$1 out=$2 version=$3 id=$4
@@ -45,7 +45,7 @@ expected=$({
     echo "./usr/share/applications/$id.desktop"
     echo ./usr/share/doc/glyphgrid/changelog.gz
     echo ./usr/share/doc/glyphgrid/copyright
-    echo ./usr/share/doc/glyphgrid/README.md.gz
+    echo ./usr/share/doc/glyphgrid/NEWS.gz
     for size in "$@"; do echo "./usr/share/icons/hicolor/${size}x$size/apps/$id.png"; done
     echo "./usr/share/icons/hicolor/scalable/apps/$id.svg"
     echo ./usr/share/man/man1/glyphgrid.1.gz
