@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # install_layout.sh CMAKE CPACK BUILD_DIR OBJDUMP VERSION: installs the Windows build into an empty
-# folder; it must hold the program, stripped, its licence, the licences of what it carries and a
-# read-me in Windows line ends, and nothing else. The download, glyphgrid-VERSION-windows-x64.zip,
-# holds the same in one folder of that name.
+# folder; it must hold the program, stripped, its licence, the licences of what it carries, the
+# list of releases and a read-me, every text in Windows line ends and naming no file that is not
+# there, and nothing else. The download, glyphgrid-VERSION-windows-x64.zip, holds the same in one
+# folder of that name.
 set -euo pipefail
 cmake=$1 cpack=$2 build=$3 objdump=$4 version=$5
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -11,7 +12,8 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 "$cmake" --install "$build" --prefix "$prefix" --strip >/dev/null
 
-files=(LICENSE README.txt glyphgrid.exe licenses/glyph-data.md licenses/mingw-w64-runtime.txt)
+files=(LICENSE NEWS.txt README.txt glyphgrid.exe licenses/glyph-data.md
+    licenses/mingw-w64-runtime.txt)
 expected=$(printf '%s\n' "${files[@]}")
 actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$expected" ] ||
@@ -24,7 +26,19 @@ stripped "$prefix/glyphgrid.exe"
 readme=$prefix/README.txt
 head -n 1 "$readme" | grep -qF "Glyphgrid $version for Windows" ||
     fail "README.txt: $(head -n 1 "$readme")"
-[ "$(grep -c $'\r$' "$readme")" = "$(wc -l <"$readme")" ] || fail "README.txt has lines without CR"
+for f in "${files[@]}"; do
+    [ "$f" = glyphgrid.exe ] ||
+        [ "$(grep -c $'\r$' "$prefix/$f")" = "$(wc -l <"$prefix/$f")" ] ||
+        fail "$f has lines without CR"
+done
+title=$(sed -n '1s/\r$//p' "$readme") rule=$(sed -n '2s/\r$//p' "$readme")
+[ "$rule" = "$(tr -c '\n' = <<<"$title")" ] || fail "README.txt's title is underlined '$rule'"
+# What the texts name as the zip's files, licenses\NAME or NAME.txt, is in it.
+for f in LICENSE README.txt; do
+    for named in $(grep -ohE '\b(licenses\\[a-z0-9.-]+|[A-Z]+\.txt)\b' "$prefix/$f" | tr '\134' /); do
+        [ -f "$prefix/$named" ] || fail "$f names $named, which is not there"
+    done
+done
 for word in glgr.ini "Program Files" "How to remove it"; do
     grep -qF "$word" "$readme" || fail "README.txt says nothing of $word"
 done
