@@ -2,13 +2,16 @@
 # install_layout.sh CMAKE BUILD_DIR DESKTOP_DIR APP_ID SIZE...: installs the build into an empty
 # prefix; it must hold the program, its clipboard keeper, desktop entry, icons, metainfo and
 # manual page, and nothing else; appstreamcli then checks the installed tree as a software
-# centre reads it.
+# centre reads it, and scripts/uninstall.sh removes it all again, its folders too, and no more.
 set -euo pipefail
 cmake=$1 build=$2 desktop=$3 id=$4
 shift 4
 sizes=$*
-prefix=$(mktemp -d "${TMPDIR:-/tmp}/glyphgrid-install.XXXXXX")
-trap 'rm -rf "$prefix"' EXIT
+work=$(mktemp -d "${TMPDIR:-/tmp}/glyphgrid-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+mkdir "$prefix"
+touch "$work/kept"
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 
 expected=$({
@@ -40,3 +43,7 @@ if [ "$rc" != 0 ] || grep -qE '^[EW]: ' <<<"$report"; then
     echo "appstreamcli validate-tree: $report" >&2
     exit 1
 fi
+
+bash "$desktop/../scripts/uninstall.sh" "$build"
+[ ! -e "$prefix" ] || { echo "uninstall.sh left: $(cd "$prefix" && find . | sort)" >&2; exit 1; }
+[ -e "$work/kept" ] || { echo "uninstall.sh removed more than the install made" >&2; exit 1; }
