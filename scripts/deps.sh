@@ -29,6 +29,9 @@ GLYPHGRID_X_PACKAGES=(xvfb xauth xdotool xclip imagemagick x11-utils tesseract-o
     dbus-daemon dbus-bin at-spi2-core python3-pyatspi orca speech-dispatcher)
 # A compositor for the Wayland case, run headless.
 GLYPHGRID_WAYLAND_PACKAGES=(weston)
+# Making the glyph sources anew (scripts/glyph-tables.sh): apt-get download fetches the fonts,
+# dpkg-deb unpacks them, Python turns them into C++.
+GLYPHGRID_GLYPH_PACKAGES=(apt dpkg python3)
 # The style checks of scripts/check-style.sh: the C++ formatter and the shell linter.
 GLYPHGRID_STYLE_PACKAGES=(clang-format-14 shellcheck)
 # Building and checking the Debian package.
