@@ -14,7 +14,7 @@ text=$(MANWIDTH=80 LC_ALL=C.UTF-8 man -l "$page" 2>"$err")
 errors=$(cat "$err")
 [ -z "$errors" ] || fail "man: $errors"
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'MOUSE AND KEYS' FILES SIGNALS ENVIRONMENT \
-    'EXIT STATUS'; do
+    'EXIT STATUS' BUGS 'SEE ALSO'; do
     grep -qx "$section" <<<"$text" || fail "missing section: $section"
 done
 for name in --help --version glgr.ini glyphgrid-clipboard SIGTERM SIGHUP SIGINT nohup Alt+F4 DISPLAY \
