@@ -51,7 +51,6 @@ bool QtToolkit::openWindow(std::string_view title, int clientWidth, int clientHe
             argc = 3;
         }
         app_ = std::make_unique<QApplication>(argc, argv);
-        installChartAccessibility();
         // Wayland compositors match the window to its desktop entry by this name.
         QGuiApplication::setDesktopFileName(QStringLiteral(GLYPHGRID_APP_ID));
         // display.probe closes here, now that Qt holds its own connection.
@@ -59,6 +58,8 @@ bool QtToolkit::openWindow(std::string_view title, int clientWidth, int clientHe
         openFailure_ = "the running Qt application has no widgets";
         return false;
     }
+    // Into a running application too, whose screen readers would otherwise get Qt's own view.
+    installChartAccessibility();
     escape_.watch();
     closeSignals_.watch([this] { closeOnSignal(); });
     displayLoss_.watch([this] { endSession(); });
