@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
 #include <variant>
 #include <vector>
 
+#include "app/cell_text.h"
+#include "chart/chart_renderer.h"
 #include "toolkit_events.h"
 
 namespace glyphgrid::testing {
@@ -208,12 +212,7 @@ TEST_F(ToolkitConformance, CloseRequestsOnlyQueue) {
 // with either button, is queued only after it closes; a dismissed menu queues nothing.
 TEST_F(ToolkitConformance, MenuOpensAtTheCursorAndQueuesTheChoice) {
     QueuedToolkit& t = toolkit();
-    ASSERT_TRUE(t.createMenu());
-    t.appendMenuItem(0, "KOI8R");
-    t.appendMenuItem(1, "CP866");
-    t.appendMenuItem(2, "Cp1251");
-    t.appendMenuSeparator();
-    t.appendMenuItem(4, "About\u2026");
+    ASSERT_TRUE(buildMenu(t));
     t.setMenuCheck(2, true);
     t.setMenuCheck(2, false);
     t.setMenuCheck(1, true);
@@ -229,7 +228,8 @@ TEST_F(ToolkitConformance, MenuOpensAtTheCursorAndQueuesTheChoice) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id.value_or(-1));
-        const MenuSeen seen = driver.showMenu({200, 150}, c.id, c.button);
+        driver.putCursor({200, 150});
+        const MenuSeen seen = driver.whileMenuOpen([&] { t.showMenu(); }, c.id, c.button);
         ASSERT_TRUE(seen.open) << "no menu appeared";
         EXPECT_EQ(seen.corner, (ScreenPoint{199, 149}));
         EXPECT_EQ(seen.checked, (std::vector<bool>{false, true, false, false, false}));
@@ -237,6 +237,107 @@ TEST_F(ToolkitConformance, MenuOpensAtTheCursorAndQueuesTheChoice) {
         // The closed menu may uncover the pointer, which moves then; only menu events count.
         EXPECT_EQ(only<MenuItemChosen>(), c.queued);
     }
+}
+
+// The menu a key opens has its top-left corner at the canvas point and queues the choice alike.
+TEST_F(ToolkitConformance, MenuAtACanvasPointOpensWithItsCornerThere) {
+    ASSERT_TRUE(buildMenu(toolkit()));
+    toolkit().setMenuCheck(1, true);
+    driver.putCursor({5, 5});  // the cursor has no say
+    const MenuSeen seen = driver.whileMenuOpen(
+        [&] {
+            toolkit().showMenuAt({20, 208});
+        },
+        2, Button::Left);
+    ASSERT_TRUE(seen.open) << "no menu appeared";
+    EXPECT_EQ(seen.corner, driver.screenPointOf({20, 208}));
+    EXPECT_EQ(seen.checked, (std::vector<bool>{false, true, false, false, false}));
+    EXPECT_EQ(seen.queuedWhileOpen, 0u);
+    EXPECT_EQ(only<MenuItemChosen>(), Events{MenuItemChosen{2}});
+}
+
+TEST_F(ToolkitConformance, MessageBoxIsModalWithOneOkButtonAndNoIcon) {
+    bool returned = false;
+    const BoxSeen seen = driver.whileBoxOpen([&] {
+        toolkit().messageBox("About", "\xD0\x96 Glyphgrid 1.1 by Marrowfen");
+        returned = true;
+    });
+    ASSERT_TRUE(seen.open) << "no box appeared";
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(seen.title, "About");
+    EXPECT_EQ(seen.text, "\xD0\x96 Glyphgrid 1.1 by Marrowfen");
+    EXPECT_EQ(seen.buttons, 1);
+    EXPECT_EQ(seen.icons, 0);
+    EXPECT_TRUE(seen.windowBlocked);
+}
+
+// The text replaces every format the clipboard held, the empty text included.
+TEST_F(ToolkitConformance, ClipboardTextReplacesAllItHeld) {
+    for (const std::u16string& text : {std::u16string(u"\u00C1"), std::u16string()}) {
+        SCOPED_TRACE(text.size());
+        driver.fillClipboard();
+        toolkit().setClipboardText(text);
+        const ClipboardSeen seen = driver.clipboard();
+        EXPECT_EQ(seen.text, text);
+        EXPECT_FALSE(seen.otherFormat);
+    }
+}
+
+// Each pass is on the screen, pixel for pixel, as soon as it ends: no message handled between.
+TEST_F(ToolkitConformance, EndOfPassShowsTheImageAtOnce) {
+    const struct {
+        CodePage page;
+        PointerPos at;
+    } passes[] = {
+        {CodePage::Cp866, {100, 100}}, {CodePage::Cp866, {117, 200}}, {CodePage::Koi8r, {260, 3}}};
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(::testing::Message() << pass.at);
+        MemoryCanvas expected(kChartWidth, kChartHeight);
+        ChartRenderer::draw(expected, pass.page, pass.at);
+        ChartRenderer::draw(toolkit().canvas(), pass.page, pass.at);
+        const std::vector<Rgb> shown = driver.shownCanvas();
+        ASSERT_EQ(shown.size(), static_cast<std::size_t>(kChartWidth * kChartHeight));
+        int wrong = 0;
+        for (int y = 0; y < kChartHeight; ++y) {
+            for (int x = 0; x < kChartWidth; ++x) {
+                wrong += shown[static_cast<std::size_t>(y * kChartWidth + x)] !=
+                         expected.image().pixel(x, y);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        if (expected.title()) {
+            EXPECT_EQ(driver.title(), *expected.title());
+        }
+    }
+}
+
+// After each repaint a screen reader reads the page's name and the outlined cell as selected.
+TEST_F(ToolkitConformance, OutlinedCellIsWhatAScreenReaderReads) {
+    const struct {
+        CodePage page;
+        std::uint8_t cell;
+    } cases[] = {{CodePage::Cp1251, 0xC1}, {CodePage::Cp1251, 0x20}, {CodePage::Koi8r, 0x00}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << static_cast<int>(c.page) << " " << int{c.cell});
+        toolkit().setOutlinedCell(c.page, c.cell);
+        const ReaderSees seen = driver.readerSees();
+        EXPECT_EQ(seen.chartName, pageName(c.page));
+        EXPECT_EQ(seen.selectedCell, c.cell);
+        EXPECT_EQ(seen.selectedName, cellName(c.page, c.cell));
+    }
+}
+
+// The shell's handler runs inside the system's message, before the process may end; once
+// cleared, it runs no more.
+TEST_F(ToolkitConformance, SessionEndRunsTheHandlerAtOnce) {
+    int saves = 0;
+    toolkit().setSessionEndHandler([&] { ++saves; });
+    driver.endSession();
+    EXPECT_EQ(saves, 1);
+    toolkit().setSessionEndHandler(nullptr);
+    driver.endSession();
+    EXPECT_EQ(saves, 1);
+    drain();
 }
 
 }  // namespace

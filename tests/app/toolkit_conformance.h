@@ -3,6 +3,7 @@
 // plays it (window messages, synthesised window-system input).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/canvas_input.h"
 #include "app/queued_toolkit.h"
 #include "app/screen_placement.h"
+#include "chart/rgb_image.h"
 
 namespace glyphgrid::testing {
 
@@ -21,6 +23,29 @@ struct MenuSeen {
     ScreenPoint corner;
     std::vector<bool> checked;  // by position, the separator included
     std::size_t queuedWhileOpen = 0;
+};
+
+// What a driver saw of a message box while it was open.
+struct BoxSeen {
+    bool open = false;
+    std::string title;  // UTF-8
+    std::string text;
+    int buttons = 0;
+    int icons = 0;
+    bool windowBlocked = false;  // the chart window could not be used
+};
+
+// What the clipboard holds.
+struct ClipboardSeen {
+    std::optional<std::u16string> text;  // nullopt: no text
+    bool otherFormat = false;            // the one fillClipboard() put there beside the text
+};
+
+// What a screen reader reads of the chart.
+struct ReaderSees {
+    std::string chartName;  // UTF-8
+    std::optional<int> selectedCell;
+    std::string selectedName;
 };
 
 class BindingDriver {
@@ -58,10 +83,32 @@ class BindingDriver {
     virtual ScreenRect clientArea() = 0;
     virtual std::string title() = 0;
 
-    // Puts the cursor at this screen point, calls showMenu() on a menu of the shell's five
-    // items, and while it is open looks at it, then chooses the item with that identifier with
-    // that button, or dismisses it when there is none.
-    virtual MenuSeen showMenu(ScreenPoint cursor, std::optional<int> choose, Button button) = 0;
+    // Puts the cursor at this screen point.
+    virtual void putCursor(ScreenPoint at) = 0;
+    // Where a canvas pixel's top-left corner lies on the screen.
+    virtual ScreenPoint screenPointOf(PointerPos at) = 0;
+    // Calls open, which opens the toolkit's menu of the shell's five items, and while it is open
+    // looks at it, then chooses the item with that identifier with that button, or dismisses
+    // it when there is none.
+    virtual MenuSeen whileMenuOpen(const std::function<void()>& open, std::optional<int> choose,
+                                   Button button) = 0;
+    // Calls show, which opens a message box, and while it is open looks at it, then presses OK.
+    virtual BoxSeen whileBoxOpen(const std::function<void()>& show) = 0;
+
+    // Puts a text and one format more on the clipboard, as another program would.
+    virtual void fillClipboard() = 0;
+    virtual ClipboardSeen clipboard() = 0;
+
+    // The canvas as the screen shows it now, row by row in canvas pixels, read without handling
+    // any message; empty if it cannot be read.
+    virtual std::vector<Rgb> shownCanvas() = 0;
+
+    // What a screen reader is told of the chart now.
+    virtual ReaderSees readerSees() = 0;
+
+    // The session ends as the system ends it, inside a message that the toolkit handles; returns
+    // when the system would go on to end the process.
+    virtual void endSession() = 0;
 };
 
 // Defined by each binding's test program.

@@ -1,5 +1,5 @@
-// The toolkit's events as tests read them: printed readably by GoogleTest, and drained from a
-// binding's queue without waiting for system messages.
+// What the tests of a binding share: the toolkit's events printed readably by GoogleTest and
+// drained from a binding's queue without waiting for system messages, and the shell's menu.
 #pragma once
 
 #include <ostream>
@@ -48,6 +48,19 @@ inline std::vector<ToolkitEvent> drain(QueuedToolkit& toolkit) {
         seen.push_back(toolkit.waitEvent());
     }
     return seen;
+}
+
+// The shell's five items, as ChartApp makes them; false if the menu could not be created.
+inline bool buildMenu(Toolkit& toolkit) {
+    if (!toolkit.createMenu()) {
+        return false;
+    }
+    toolkit.appendMenuItem(0, "KOI8R");
+    toolkit.appendMenuItem(1, "CP866");
+    toolkit.appendMenuItem(2, "Cp1251");
+    toolkit.appendMenuSeparator();
+    toolkit.appendMenuItem(4, "About\u2026");
+    return true;
 }
 
 }  // namespace testing

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -64,15 +65,6 @@ class QtToolkitTest : public ::testing::Test {
         drain(toolkit);
     }
 
-    void buildMenu() {
-        EXPECT_TRUE(toolkit.createMenu());
-        toolkit.appendMenuItem(0, "KOI8R");
-        toolkit.appendMenuItem(1, "CP866");
-        toolkit.appendMenuItem(2, "Cp1251");
-        toolkit.appendMenuSeparator();
-        toolkit.appendMenuItem(4, "About\u2026");
-    }
-
     QtToolkit toolkit;
     QWindow* window = nullptr;
 };
@@ -94,33 +86,38 @@ TEST_F(QtToolkitTest, WindowIsFixedInSizeWithItsButtons) {
     EXPECT_EQ(canvas->cursor().shape(), Qt::ArrowCursor);
 }
 
-// Pixels where the window, as the window system holds it, differs from image.
-int wrongPixels(QWidget* window, const RgbImage& image) {
+// The window as the window system holds it, row by row; empty unless it has the chart's size.
+std::vector<Rgb> shownPixels(QWidget* window) {
     const QImage shown = QGuiApplication::primaryScreen()
                              ->grabWindow(window->winId())
                              .toImage()
                              .convertToFormat(QImage::Format_RGB888);
-    if (shown.size() != QSize(image.width(), image.height())) {
+    std::vector<Rgb> pixels;
+    if (shown.size() != QSize(kChartWidth, kChartHeight)) {
+        return pixels;
+    }
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb p = shown.pixel(x, y);
+            pixels.push_back(static_cast<Rgb>(qRed(p) | qGreen(p) << 8 | qBlue(p) << 16));
+        }
+    }
+    return pixels;
+}
+
+// Pixels where the window, as the window system holds it, differs from image.
+int wrongPixels(QWidget* window, const RgbImage& image) {
+    const std::vector<Rgb> shown = shownPixels(window);
+    if (shown.size() != static_cast<std::size_t>(image.width() * image.height())) {
         return image.width() * image.height();
     }
     int wrong = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            const QRgb p = shown.pixel(x, y);
-            const Rgb packed = static_cast<Rgb>(qRed(p) | qGreen(p) << 8 | qBlue(p) << 16);
-            wrong += packed != image.pixel(x, y);
+            wrong += shown[static_cast<std::size_t>(y * image.width() + x)] != image.pixel(x, y);
         }
     }
     return wrong;
-}
-
-TEST_F(QtToolkitTest, EndOfPassPutsTheImagePixelExactOnScreenAtOnce) {
-    MemoryCanvas expected(kChartWidth, kChartHeight);
-    ChartRenderer::draw(expected, CodePage::Cp866, {100, 100});
-    ChartRenderer::draw(toolkit.canvas(), CodePage::Cp866, {100, 100});
-    // No event is processed in between: what the window system holds is the new image.
-    EXPECT_EQ(wrongPixels(toolkit.windowWidget(), expected.image()), 0);
-    EXPECT_EQ(toolkit.windowWidget()->windowTitle(), "$66/102");
 }
 
 }  // namespace
@@ -217,7 +214,7 @@ TEST_F(QtToolkitTest, HighDensityScreenShowsCrispPixels) {
 }
 
 TEST_F(QtToolkitTest, DismissedMenuQueuesNothingAndItsEscapeIsSeen) {
-    buildMenu();
+    ASSERT_TRUE(testing::buildMenu(toolkit));
     whenNestedLoopRuns([] {
         QWidget* menu = QApplication::activePopupWidget();
         ASSERT_NE(menu, nullptr);
@@ -232,33 +229,9 @@ TEST_F(QtToolkitTest, DismissedMenuQueuesNothingAndItsEscapeIsSeen) {
     EXPECT_EQ(toolkit.escapeKey().pollEscape(), kKeyPressedSincePoll);
 }
 
-TEST_F(QtToolkitTest, AboutBoxIsModalWithOneOkButtonAndNoIcon) {
-    QString title, text;
-    QMessageBox::Icon icon = QMessageBox::Warning;
-    qsizetype buttons = 0;
-    bool modal = false;
-    whenNestedLoopRuns([&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        ASSERT_NE(box, nullptr);
-        title = box->windowTitle();
-        text = box->text();
-        icon = box->icon();
-        buttons = box->buttons().size();
-        modal = box->isModal() && box->windowModality() == Qt::ApplicationModal;
-        ASSERT_NE(box->button(QMessageBox::Ok), nullptr);
-        box->button(QMessageBox::Ok)->click();
-    });
-    toolkit.messageBox("About", "Glyphgrid " GLYPHGRID_VERSION " by Marrowfen");
-    EXPECT_EQ(title, "About");
-    EXPECT_EQ(text, "Glyphgrid " GLYPHGRID_VERSION " by Marrowfen");
-    EXPECT_EQ(icon, QMessageBox::NoIcon);
-    EXPECT_EQ(buttons, 1);
-    EXPECT_TRUE(modal);
-}
-
 // A signal ends the nested loop of a menu or box at once, and only the close event follows.
 TEST_F(QtToolkitTest, CloseSignalEndsNestedLoopsAndQueuesTheClose) {
-    buildMenu();
+    ASSERT_TRUE(testing::buildMenu(toolkit));
     const std::function<void()> nestedLoops[] = {
         [&] { toolkit.showMenu(); },
         [&] { toolkit.messageBox("About", "Glyphgrid"); },
@@ -283,21 +256,6 @@ TEST_F(QtToolkitTest, CloseSignalEndsNestedLoopsAndQueuesTheClose) {
     }
 }
 
-TEST_F(QtToolkitTest, ClipboardTextReplacesWhatItHeld) {
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    auto* old = new QMimeData;
-    old->setHtml("<b>x</b>");
-    old->setText("x");
-    clipboard->setMimeData(old, QClipboard::Clipboard);
-
-    toolkit.setClipboardText(u"\u00C1");
-    EXPECT_EQ(clipboard->text(QClipboard::Clipboard), QString(QChar(0x00C1)));
-    EXPECT_FALSE(clipboard->mimeData(QClipboard::Clipboard)->hasHtml());
-
-    toolkit.setClipboardText(u"");
-    EXPECT_EQ(clipboard->text(QClipboard::Clipboard), QString());
-}
-
 TEST_F(QtToolkitTest, EscapeStateFollowsTheKeyEventsOfOurWindows) {
     KeyState& keys = toolkit.escapeKey();
     EXPECT_EQ(keys.pollEscape(), 0);
@@ -320,7 +278,7 @@ TEST_F(QtToolkitTest, EscapeStateFollowsTheKeyEventsOfOurWindows) {
 
 TEST_F(QtToolkitTest, ReleaseDestroysTheWindow) {
     QPointer<QWidget> w = toolkit.windowWidget();
-    buildMenu();
+    ASSERT_TRUE(testing::buildMenu(toolkit));
     toolkit.release();
     EXPECT_TRUE(w.isNull());
     EXPECT_EQ(toolkit.canvasWidget(), nullptr);
@@ -407,9 +365,14 @@ class QtDriver final : public testing::BindingDriver {
     ScreenRect clientArea() override { return rect(toolkit_->windowWidget()->geometry()); }
     std::string title() override { return toolkit_->windowWidget()->windowTitle().toStdString(); }
 
-    testing::MenuSeen showMenu(ScreenPoint cursor, std::optional<int> choose,
-                               testing::Button button) override {
-        QCursor::setPos(cursor.x, cursor.y);
+    void putCursor(ScreenPoint at) override { QCursor::setPos(at.x, at.y); }
+    ScreenPoint screenPointOf(PointerPos at) override {
+        const QPoint p = toolkit_->canvasWidget()->mapToGlobal(point(at));
+        return {p.x(), p.y()};
+    }
+
+    testing::MenuSeen whileMenuOpen(const std::function<void()>& open, std::optional<int> choose,
+                                    testing::Button button) override {
         testing::MenuSeen seen;
         // A menu that never shows cannot hang the test.
         QTimer guard;
@@ -443,9 +406,81 @@ class QtDriver final : public testing::BindingDriver {
                 QTest::keyClick(menu->windowHandle(), Qt::Key_Escape);
             }
         });
-        toolkit_->showMenu();
+        open();
         return seen;
     }
+
+    testing::BoxSeen whileBoxOpen(const std::function<void()>& show) override {
+        testing::BoxSeen seen;
+        // A box that never closes cannot hang the test.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                box->close();
+            }
+        });
+        guard.start(5000);
+        QTimer::singleShot(0, qApp, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) {
+                return;
+            }
+            seen.open = true;
+            seen.title = box->windowTitle().toStdString();
+            seen.text = box->text().toStdString();
+            seen.buttons = static_cast<int>(box->buttons().size());
+            seen.icons = box->icon() != QMessageBox::NoIcon ? 1 : 0;
+            for (const QAbstractButton* b : box->buttons()) {
+                seen.icons += b->icon().isNull() ? 0 : 1;
+            }
+            seen.windowBlocked = box->isModal() && box->windowModality() == Qt::ApplicationModal;
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+                ok->click();
+            } else {
+                box->close();
+            }
+        });
+        show();
+        return seen;
+    }
+
+    void fillClipboard() override {
+        auto* data = new QMimeData;
+        data->setHtml("<b>x</b>");
+        data->setText("x");
+        QGuiApplication::clipboard()->setMimeData(data, QClipboard::Clipboard);
+    }
+    testing::ClipboardSeen clipboard() override {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard);
+        testing::ClipboardSeen seen;
+        if (data != nullptr && data->hasText()) {
+            seen.text = data->text().toStdU16String();
+        }
+        seen.otherFormat = data != nullptr && data->hasHtml();
+        return seen;
+    }
+
+    std::vector<Rgb> shownCanvas() override { return shownPixels(toolkit_->windowWidget()); }
+
+    testing::ReaderSees readerSees() override {
+        testing::ReaderSees seen;
+        QAccessibleInterface* chart =
+            QAccessible::queryAccessibleInterface(toolkit_->canvasWidget());
+        if (chart == nullptr || chart->tableInterface() == nullptr) {
+            return seen;
+        }
+        seen.chartName = chart->text(QAccessible::Name).toStdString();
+        const QList<QAccessibleInterface*> selected = chart->tableInterface()->selectedCells();
+        if (selected.size() == 1) {
+            seen.selectedCell = chart->indexOfChild(selected.front());
+            seen.selectedName = selected.front()->text(QAccessible::Name).toStdString();
+        }
+        return seen;
+    }
+
+    // Qt's warning as the display goes away, the one moment the program hears of it.
+    void endSession() override { qWarning("The X11 connection broke (error 1)."); }
 
   private:
     static QPoint point(PointerPos at) { return {at.x, at.y}; }

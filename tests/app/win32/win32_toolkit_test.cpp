@@ -2,6 +2,8 @@
 // and what only this binding does (the window's frame, the pixels it shows, the capture, the
 // clipboard and the About box's modality). Runs under Wine with an X server of its own.
 #include <windows.h>
+// After windows.h, which they need.
+#include <oleacc.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -35,12 +39,16 @@ LPARAM at(int x, int y) {
 class Open {
   public:
     Open() {
-        ::SetCursorPos(0, 0);  // not over the window, which opens in the middle of the screen
+        ::CoInitialize(nullptr);  // for the screen reader's view of the chart
+        ::SetCursorPos(0, 0);     // not over the window, which opens in the middle of the screen
         opened = toolkit.openWindow("Glyphgrid", 264, 256) && toolkit.createCanvas(0, 0, 264, 256);
         window = ::FindWindowW(L"GlyphgridWindow", nullptr);
         canvas = ::FindWindowExW(window, nullptr, L"GlyphgridCanvas", nullptr);
     }
-    ~Open() { toolkit.release(); }
+    ~Open() {
+        toolkit.release();
+        ::CoUninitialize();
+    }
 
     // The pointer outside, no capture, nothing queued.
     void reset() {
@@ -251,37 +259,7 @@ TEST(Win32ToolkitTest, SessionEndSavesBeforeAnsweringThenAsksToClose) {
     EXPECT_EQ(saves, 0);
 }
 
-std::wstring clipboardText() {
-    std::wstring text = L"<no text>";
-    if (::OpenClipboard(nullptr)) {
-        if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-            text = static_cast<const wchar_t*>(::GlobalLock(data));
-            ::GlobalUnlock(data);
-        }
-        ::CloseClipboard();
-    }
-    return text;
-}
-
-// The text replaces every format the clipboard held, the empty text included.
-TEST(Win32ToolkitTest, ClipboardHoldsOnlyTheUnicodeText) {
-    Open& open = shared();
-    ASSERT_TRUE(open.opened) << open.toolkit.openFailure();
-    const UINT other = ::RegisterClipboardFormatW(L"Glyphgrid test format");
-    for (const std::u16string& text : {std::u16string(u"\u00C1"), std::u16string()}) {
-        ASSERT_TRUE(::OpenClipboard(open.window));
-        ::EmptyClipboard();
-        HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, 4);
-        ASSERT_NE(::SetClipboardData(other, memory), nullptr);
-        ::CloseClipboard();
-
-        open.toolkit.setClipboardText(text);
-        EXPECT_EQ(clipboardText(), std::wstring(text.begin(), text.end()));
-        EXPECT_FALSE(::IsClipboardFormatAvailable(other));
-    }
-}
-
-struct BoxSeen {
+struct BoxLook {
     bool found = false;
     bool ownerEnabled = true;
     bool otherEnabled = true;
@@ -295,7 +273,7 @@ struct BoxSeen {
 
 // Looks at the About box from another thread while the toolkit's thread is inside it, then
 // presses OK.
-void watchBox(HWND window, HWND other, BoxSeen& seen) {
+void watchBox(HWND window, HWND other, BoxLook& seen) {
     HWND box = nullptr;
     for (int i = 0; i < 500 && box == nullptr; ++i) {
         box = ::FindWindowW(L"#32770", L"About");
@@ -350,7 +328,7 @@ TEST(Win32ToolkitTest, AboutBoxIsModalOverTheThreadsWindows) {
         GTEST_SKIP() << "this desktop does not let the window come to the foreground";
     }
 
-    BoxSeen seen;
+    BoxLook seen;
     std::thread watcher(watchBox, open.window, other, std::ref(seen));
     open.toolkit.messageBox("About", kTitle);
     watcher.join();
@@ -520,16 +498,119 @@ class Win32Driver final : public testing::BindingDriver {
         return utf8(text);
     }
 
-    testing::MenuSeen showMenu(ScreenPoint cursor, std::optional<int> choose,
-                               testing::Button button) override {
-        ::SetCursorPos(cursor.x, cursor.y);
+    void putCursor(ScreenPoint at) override { ::SetCursorPos(at.x, at.y); }
+    ScreenPoint screenPointOf(PointerPos at) override {
+        POINT p{at.x * scale(), at.y * scale()};
+        ::ClientToScreen(open_->canvas, &p);
+        return {p.x, p.y};
+    }
+
+    testing::MenuSeen whileMenuOpen(const std::function<void()>& open, std::optional<int> choose,
+                                    testing::Button button) override {
         testing::MenuSeen seen;
         // The shell's items: the page identifiers are their positions.
         std::thread watcher(watchMenu, std::ref(open_->toolkit), std::ref(seen), choose, button);
-        open_->toolkit.showMenu();
+        open();
         watcher.join();
         return seen;
     }
+
+    testing::BoxSeen whileBoxOpen(const std::function<void()>& show) override {
+        BoxLook look;
+        std::thread watcher(watchBox, open_->window, nullptr, std::ref(look));
+        show();
+        watcher.join();
+        return {look.found,   utf8(look.title), utf8(look.text),
+                look.buttons, look.icons,       !look.ownerEnabled};
+    }
+
+    void fillClipboard() override {
+        if (!::OpenClipboard(open_->window)) {
+            return;
+        }
+        ::EmptyClipboard();
+        ::SetClipboardData(otherFormat(), ::GlobalAlloc(GMEM_MOVEABLE, 4));
+        if (HGLOBAL text = ::GlobalAlloc(GMEM_MOVEABLE, sizeof(L"x"))) {
+            std::memcpy(::GlobalLock(text), L"x", sizeof(L"x"));
+            ::GlobalUnlock(text);
+            ::SetClipboardData(CF_UNICODETEXT, text);
+        }
+        ::CloseClipboard();
+    }
+    testing::ClipboardSeen clipboard() override {
+        testing::ClipboardSeen seen;
+        if (!::OpenClipboard(nullptr)) {
+            return seen;
+        }
+        if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+            seen.text = reinterpret_cast<const char16_t*>(::GlobalLock(data));
+            ::GlobalUnlock(data);
+        }
+        seen.otherFormat = ::IsClipboardFormatAvailable(otherFormat()) != FALSE;
+        ::CloseClipboard();
+        return seen;
+    }
+
+    // Copied from the window's DC as the screen shows it, one device pixel per chart pixel.
+    std::vector<Rgb> shownCanvas() override {
+        const int s = scale();
+        const int width = kChartWidth * s;
+        const int height = kChartHeight * s;
+        std::vector<Rgb> pixels;
+        HDC screen = ::GetDC(open_->canvas);
+        HDC memory = ::CreateCompatibleDC(screen);
+        HBITMAP bitmap = ::CreateCompatibleBitmap(screen, width, height);
+        const HGDIOBJ old = ::SelectObject(memory, bitmap);
+        ::BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+        ::SelectObject(memory, old);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;  // top row first
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        std::vector<std::uint8_t> bgrx(static_cast<std::size_t>(width) * height * 4);
+        if (::GetDIBits(memory, bitmap, 0, static_cast<UINT>(height), bgrx.data(), &info,
+                        DIB_RGB_COLORS) == height) {
+            for (int y = 0; y < kChartHeight; ++y) {
+                for (int x = 0; x < kChartWidth; ++x) {
+                    const std::uint8_t* p =
+                        bgrx.data() + (static_cast<std::size_t>(y * s) * width + x * s) * 4;
+                    pixels.push_back(static_cast<Rgb>(p[2] | p[1] << 8 | p[0] << 16));
+                }
+            }
+        }
+        ::DeleteObject(bitmap);
+        ::DeleteDC(memory);
+        ::ReleaseDC(open_->canvas, screen);
+        return pixels;
+    }
+
+    // Through MSAA, as a screen reader asks the canvas.
+    testing::ReaderSees readerSees() override {
+        testing::ReaderSees seen;
+        IAccessible* chart = nullptr;
+        if (::AccessibleObjectFromWindow(open_->canvas, static_cast<DWORD>(OBJID_CLIENT),
+                                         __uuidof(IAccessible),
+                                         reinterpret_cast<void**>(&chart)) != S_OK ||
+            chart == nullptr) {
+            return seen;
+        }
+        seen.chartName = nameOf(*chart, CHILDID_SELF);
+        VARIANT selected;
+        ::VariantInit(&selected);
+        if (chart->get_accSelection(&selected) == S_OK && selected.vt == VT_I4) {
+            seen.selectedCell = selected.lVal - 1;
+            seen.selectedName = nameOf(*chart, selected.lVal);
+        }
+        ::VariantClear(&selected);
+        chart->Release();
+        return seen;
+    }
+
+    // A logoff: the system says the session ends, and may end the process once it is answered.
+    void endSession() override { ::SendMessageW(open_->window, WM_ENDSESSION, TRUE, 0); }
 
   private:
     // The chart's pixels are this many device pixels wide on this screen.
@@ -540,6 +621,20 @@ class Win32Driver final : public testing::BindingDriver {
     }
     void send(UINT message, WPARAM buttons, PointerPos p) {
         ::SendMessageW(open_->canvas, message, buttons, at(p.x * scale(), p.y * scale()));
+    }
+    static UINT otherFormat() { return ::RegisterClipboardFormatW(L"Glyphgrid test format"); }
+    static std::string nameOf(IAccessible& object, LONG id) {
+        VARIANT child;
+        ::VariantInit(&child);
+        child.vt = VT_I4;
+        child.lVal = id;
+        BSTR name = nullptr;
+        std::string text;
+        if (object.get_accName(child, &name) == S_OK && name != nullptr) {
+            text = utf8(name);
+        }
+        ::SysFreeString(name);
+        return text;
     }
     static WPARAM flag(testing::Button button) {
         return button == testing::Button::Left    ? MK_LBUTTON
