@@ -8,6 +8,33 @@ namespace glyphgrid {
 namespace {
 
 constexpr int kBlockPixels = 8;
+constexpr std::size_t kBlockBytes = kBlockPixels * 3;
+// Blocks no longer shown that may pile up before the frame is taken whole again: a few pages'
+// worth of glyph rows, so that the chart never needs it.
+constexpr std::size_t kStaleBlocks = 1024;
+
+using Bytes = std::array<std::uint8_t, kBlockBytes>;
+
+// size bytes of a block at p, zeros after them.
+Bytes blockAt(const std::uint8_t* p, std::size_t size) {
+    Bytes block{};
+    std::memcpy(block.data(), p, size);
+    return block;
+}
+
+// Of a fixed size, which the compiler compares in place: this runs for every block of a pass.
+bool sameWholeBlock(const std::uint8_t* p, const Bytes& block) {
+    return std::memcmp(p, block.data(), kBlockBytes) == 0;
+}
+
+std::size_t hashOf(const Bytes& block) {
+    std::uint64_t w[3];
+    std::memcpy(w, block.data(), kBlockBytes);
+    std::uint64_t h = (w[0] * 0x9E3779B97F4A7C15u) ^ w[1];
+    h = (h * 0xC2B2AE3D27D4EB4Fu) ^ w[2];
+    h *= 0x165667B19E3779F9u;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+}
 
 Damage::Rect boundingBox(const std::vector<Damage::Rect>& rects) {
     Damage::Rect box = rects.front();
@@ -24,46 +51,111 @@ Damage::Rect boundingBox(const std::vector<Damage::Rect>& rects) {
 
 }  // namespace
 
-Damage::Damage(const RgbImage& image)
-    : width_(image.width()),
-      height_(image.height()),
-      shown_(image.bytes().begin(), image.bytes().end()) {}
+Damage::Damage(const RgbImage& image) {
+    takeWhole(image);
+}
+
+void Damage::takeWhole(const RgbImage& image) {
+    width_ = image.width();
+    height_ = image.height();
+    blocksPerRow_ = (width_ + kBlockPixels - 1) / kBlockPixels;
+    distinct_.clear();
+    slots_.assign(64, 0);
+    shown_.resize(static_cast<std::size_t>(blocksPerRow_) * static_cast<std::size_t>(height_));
+    const std::size_t stride = static_cast<std::size_t>(image.bytesPerLine());
+    const std::uint8_t* row = image.bytes().data();
+    std::uint32_t* shownRow = shown_.data();
+    for (int y = 0; y < height_; ++y, row += stride, shownRow += blocksPerRow_) {
+        for (int b = 0; b < blocksPerRow_; ++b) {
+            const std::size_t at = static_cast<std::size_t>(b) * kBlockBytes;
+            shownRow[b] = indexOf(blockAt(row + at, std::min(stride - at, kBlockBytes)));
+        }
+    }
+    distinctWhenTaken_ = distinct_.size();
+}
+
+std::uint32_t Damage::indexOf(const Block& block) {
+    if ((distinct_.size() + 1) * 2 > slots_.size()) {
+        slots_.assign(slots_.size() * 2, 0);
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = 0; i < distinct_.size(); ++i) {
+            std::size_t slot = hashOf(distinct_[i]) & mask;
+            while (slots_[slot] != 0) {
+                slot = (slot + 1) & mask;
+            }
+            slots_[slot] = static_cast<std::uint32_t>(i + 1);
+        }
+    }
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hashOf(block) & mask;; slot = (slot + 1) & mask) {
+        if (slots_[slot] == 0) {
+            distinct_.push_back(block);
+            slots_[slot] = static_cast<std::uint32_t>(distinct_.size());
+            return slots_[slot] - 1;
+        }
+        if (distinct_[slots_[slot] - 1] == block) {
+            return slots_[slot] - 1;
+        }
+    }
+}
 
 std::vector<Damage::Rect> Damage::takeChangedRects(const RgbImage& image, int gap,
                                                    std::size_t maxRects) {
-    const auto now = image.bytes();
     if (image.width() != width_ || image.height() != height_) {
-        width_ = image.width();
-        height_ = image.height();
-        shown_.assign(now.begin(), now.end());
+        takeWhole(image);
         if (width_ == 0 || height_ == 0) {
             return {};
         }
         return {{0, 0, width_, height_}};
     }
     const std::size_t stride = static_cast<std::size_t>(image.bytesPerLine());
-    const int blocks = (width_ + kBlockPixels - 1) / kBlockPixels;
+    const int blocks = blocksPerRow_;
+    // The last block of a row, if the row ends inside it.
+    const int wholeBlocks = width_ / kBlockPixels;
+    const std::size_t lastSize = stride - static_cast<std::size_t>(wholeBlocks) * kBlockBytes;
     std::vector<Rect> rects;
     std::vector<Rect> open;  // reaching down to the row above, ordered by x
     std::vector<Rect> spans;
+    std::vector<std::uint8_t> changed(static_cast<std::size_t>(blocks));
     for (int y = 0; y < height_; ++y) {
-        const std::uint8_t* row = now.data() + static_cast<std::size_t>(y) * stride;
-        std::uint8_t* shownRow = shown_.data() + static_cast<std::size_t>(y) * stride;
+        const std::uint8_t* row = image.bytes().data() + static_cast<std::size_t>(y) * stride;
+        std::uint32_t* shownRow = shown_.data() + static_cast<std::size_t>(y) * blocks;
+        // Most rows are as they were: one look at each block, and only a row that differs
+        // has its blocks marked.
+        int first = 0;
+        while (first < wholeBlocks &&
+               sameWholeBlock(row + static_cast<std::size_t>(first) * kBlockBytes,
+                              distinct_[shownRow[first]])) {
+            ++first;
+        }
+        const bool lastDiffers =
+            wholeBlocks < blocks &&
+            std::memcmp(row + static_cast<std::size_t>(wholeBlocks) * kBlockBytes,
+                        distinct_[shownRow[wholeBlocks]].data(), lastSize) != 0;
+        const bool any = first < wholeBlocks || lastDiffers;
+        if (any) {
+            std::fill(changed.begin(), changed.begin() + first, 0);
+            for (int b = first; b < wholeBlocks; ++b) {
+                changed[static_cast<std::size_t>(b)] = !sameWholeBlock(
+                    row + static_cast<std::size_t>(b) * kBlockBytes, distinct_[shownRow[b]]);
+            }
+            if (wholeBlocks < blocks) {
+                changed[static_cast<std::size_t>(wholeBlocks)] = lastDiffers;
+            }
+        }
         spans.clear();
-        if (std::memcmp(row, shownRow, stride) != 0) {
-            const auto changed = [&](int block) {
-                const std::size_t at = static_cast<std::size_t>(block) * kBlockPixels * 3;
-                const std::size_t size = std::min(stride - at, std::size_t{kBlockPixels * 3});
-                return std::memcmp(row + at, shownRow + at, size) != 0;
+        if (any) {
+            const auto changedAt = [&](int block) {
+                return changed[static_cast<std::size_t>(block)];
             };
             for (int block = 0; block < blocks; ++block) {
-                if (!changed(block)) {
+                if (!changedAt(block)) {
                     continue;
                 }
                 int last = block;
                 for (int next = block + 1; next < blocks && (next - last - 1) * kBlockPixels < gap;
                      ++next) {
-                    if (changed(next)) {
+                    if (changedAt(next)) {
                         last = next;
                     }
                 }
@@ -71,7 +163,12 @@ std::vector<Damage::Rect> Damage::takeChangedRects(const RgbImage& image, int ga
                 spans.push_back({block * kBlockPixels, y, right - block * kBlockPixels, 1});
                 block = last;
             }
-            std::memcpy(shownRow, row, stride);
+            for (int b = 0; b < blocks; ++b) {
+                if (changedAt(b)) {
+                    const std::size_t at = static_cast<std::size_t>(b) * kBlockBytes;
+                    shownRow[b] = indexOf(blockAt(row + at, std::min(stride - at, kBlockBytes)));
+                }
+            }
         }
         const bool sameAsAbove = std::equal(
             spans.begin(), spans.end(), open.begin(), open.end(),
@@ -88,6 +185,10 @@ std::vector<Damage::Rect> Damage::takeChangedRects(const RgbImage& image, int ga
     rects.insert(rects.end(), open.begin(), open.end());
     if (rects.size() > maxRects) {
         rects.assign(1, boundingBox(rects));
+    }
+    // The image is the last frame now, and taken whole it holds only the blocks it shows.
+    if (distinct_.size() > distinctWhenTaken_ + std::max(distinctWhenTaken_, kStaleBlocks)) {
+        takeWhole(image);
     }
     return rects;
 }

@@ -2,6 +2,7 @@
 // from the frame it was sent last, found by comparing the two.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,9 +32,23 @@ class Damage {
                                        std::size_t maxRects = 32);
 
   private:
-    int width_;
-    int height_;
-    std::vector<std::uint8_t> shown_;  // the last frame's bytes, laid out as the image's
+    // 8 pixels of a row; the bytes past the end of a row's last block are 0.
+    using Block = std::array<std::uint8_t, 24>;
+
+    void takeWhole(const RgbImage& image);
+    // The index in distinct_ of a block of these bytes, added if there is none.
+    std::uint32_t indexOf(const Block& block);
+
+    int width_ = 0;
+    int height_ = 0;
+    int blocksPerRow_ = 0;
+    // The last frame without a copy of its bytes: which of the distinct blocks each block of it
+    // holds, rows top first. The chart is a few hundred distinct blocks, 8 448 in all, so this
+    // costs a fifth of a copy; blocks no longer shown are dropped when they outnumber the rest.
+    std::vector<std::uint32_t> shown_;
+    std::vector<Block> distinct_;
+    std::vector<std::uint32_t> slots_;   // distinct_ by the hash of its bytes: index + 1, 0 free
+    std::size_t distinctWhenTaken_ = 0;  // how many were shown when the frame was taken whole
 };
 
 }  // namespace glyphgrid

@@ -125,6 +125,53 @@ TEST(Damage, ReportsTheBlocksThatDifferFromTheLastFrame) {
     EXPECT_EQ(reportedBlocks(damage, image), (Blocks{{0, 0}, {30, 6}}));
 }
 
+// Noise holds far more distinct blocks than the chart, so the ones no longer shown are dropped
+// several times on the way. Noise put back pixel by pixel in the same pass is no change; an
+// older frame put back is compared as any other.
+TEST(Damage, StaysExactOverManyDistinctBlocks) {
+    RgbImage image(100, 40);
+    Damage damage(image);
+    std::uint32_t seed = 7;
+    const auto random = [&seed](std::uint32_t below) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % below);
+    };
+    const auto noise = [&](DrawingPass& drawing) {
+        // Rows 30 to 34 are left alone.
+        for (int i = 0; i < 800; ++i) {
+            const int y = random(35);
+            drawing.rect(random(100), y < 30 ? y : y + 5, 1 + random(3), 1,
+                         static_cast<Rgb>(random(0x1000000)));
+        }
+    };
+    const auto putBack = [](DrawingPass& drawing, const std::vector<std::uint8_t>& frame) {
+        for (int y = 0; y < 40; ++y) {
+            for (int x = 0; x < 100; ++x) {
+                const std::uint8_t* p = frame.data() + (y * 100 + x) * 3;
+                drawing.rect(x, y, 1, 1, Rgb{p[0]} | Rgb{p[1]} << 8 | Rgb{p[2]} << 16);
+            }
+        }
+    };
+    std::vector<std::uint8_t> fourth;
+    for (int pass = 0; pass < 14; ++pass) {
+        const std::vector<std::uint8_t> before(image.bytes().begin(), image.bytes().end());
+        DrawingPass drawing(image);
+        noise(drawing);
+        if (pass == 9) {
+            putBack(drawing, before);
+        } else if (pass == 12) {
+            putBack(drawing, fourth);
+        }
+        if (pass == 4) {
+            fourth = before;
+        }
+        const Blocks changed = differingBlocks(before, image);
+        EXPECT_EQ(reportedBlocks(damage, image), changed) << pass;
+        EXPECT_EQ(changed.empty(), pass == 9) << pass;
+        EXPECT_TRUE(reportedBlocks(damage, image).empty()) << pass << ": reported twice";
+    }
+}
+
 TEST(Damage, ChangedRectsJoinNearSpansAndEqualRows) {
     using Rect = Damage::Rect;
     struct Case {
