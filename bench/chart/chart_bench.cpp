@@ -1,6 +1,8 @@
-// The full chart repaint against its floor, a white fill of the same image; and a pass as a
-// binding makes it, the repaint and what it then sends the screen.
+// The full chart repaint against its floor, a white fill of the same image; a pass as a
+// binding makes it, the repaint and what it then sends the screen; and the memory that finding
+// what it sends takes.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include "chart/chart_renderer.h"
 #include "chart/damage.h"
@@ -48,5 +50,32 @@ void BM_PassAndDamage(benchmark::State& state) {
     state.SetLabel(nextCell ? "outline to the next cell" : "no change");
 }
 BENCHMARK(BM_PassAndDamage)->Arg(0)->Arg(1);
+
+// The heap a Damage holds once the pointer has been over every cell of every page, a pass and
+// a take for each, against the image it watches: the frame a copy would cost.
+void BM_DamageHeldOverEveryCell(benchmark::State& state) {
+    MemoryCanvas canvas(kChartWidth, kChartHeight);
+    const auto inUse = [] {
+        const struct mallinfo2 heap = mallinfo2();
+        return static_cast<double>(heap.uordblks + heap.hblkhd);
+    };
+    double held = 0;
+    for (auto _ : state) {
+        const double before = inUse();
+        Damage damage(canvas.image());
+        for (const CodePage page : {CodePage::Koi8r, CodePage::Cp866, CodePage::Cp1251}) {
+            for (int cell = 0; cell < 256; ++cell) {
+                const PointerPos at = {kCellSize * (cell % 16) + kChartMargin / 2 + 5,
+                                       kCellSize * (cell / 16) + 5};
+                ChartRenderer::draw(canvas, page, at);
+                benchmark::DoNotOptimize(damage.takeChangedRects(canvas.image()));
+            }
+        }
+        held = inUse() - before;
+    }
+    state.counters["held_kB"] = held / 1024;
+    state.counters["frame_kB"] = static_cast<double>(canvas.image().bytes().size()) / 1024;
+}
+BENCHMARK(BM_DamageHeldOverEveryCell)->Unit(benchmark::kMillisecond);
 
 }  // namespace
