@@ -12,7 +12,6 @@ namespace glyphgrid {
 
 namespace {
 
-constexpr const char* kSettingsGroup = "general";
 constexpr auto kDefaultPage = static_cast<std::int32_t>(kDefaultCodePage);
 // Where a repaint finds the pointer when no canvas event put it anywhere: over cell 0.
 constexpr PointerPos kNoPointer{0, 0};
@@ -25,7 +24,10 @@ struct Overloaded : Reactions... {
 }  // namespace
 
 ChartApp::ChartApp(Toolkit& toolkit, KeyState& keys, FilePath settingsPath)
-    : toolkit_(toolkit), keys_(keys), settingsPath_(std::move(settingsPath)) {}
+    : toolkit_(toolkit),
+      keys_(keys),
+      settingsPath_(std::move(settingsPath)),
+      saver_(std::make_shared<SessionSaver>(settingsPath_)) {}
 
 int ChartApp::run() {
     if (!startUp()) {
@@ -41,6 +43,9 @@ bool ChartApp::startUp() {
     page = kDefaultPage;
     hexnum = 0;
     margin = kChartMargin;
+    // Set before the toolkit has a thread that could call it; it saves nothing until a page is
+    // published, and nothing after the run's end.
+    toolkit_.setSessionEndHandler([saver = saver_] { return saver->saveNow(); });
     if (!toolkit_.openWindow(kAppTitle, margin + 256, kChartHeight)) {
         return false;
     }
@@ -50,7 +55,7 @@ bool ChartApp::startUp() {
     buildMenu();
     loadSettings();
     // Only from here on is there a page that a save would not lose.
-    toolkit_.setSessionEndHandler([this] { saveAsSessionEnds(); });
+    publishSettings();
     updateCheckMarks();
     repaintAt(kNoPointer);
     return true;
@@ -67,10 +72,12 @@ void ChartApp::loop() {
 }
 
 bool ChartApp::shutDown() {
-    toolkit_.setSessionEndHandler(nullptr);
-    const bool saved = savedAlready() || saveSettings();
+    const std::optional<std::string> failure = saver_->saveAtEnd();
+    if (failure) {
+        reportFailure(*failure);
+    }
     toolkit_.release();
-    return saved;
+    return !failure;
 }
 
 void ChartApp::repaintAt(PointerPos pointer) {
@@ -108,44 +115,13 @@ void ChartApp::loadSettings() {
     }
 }
 
-// The process may end as soon as this returns, and from now on nobody might be there to close
-// a box: failures go to stderr alone.
-void ChartApp::saveAsSessionEnds() {
-    sessionEnded_ = true;
-    if (savedAlready()) {
-        return;
-    }
-    savedAtSessionEnd_.reset();
-    if (saveSettings()) {
-        savedAtSessionEnd_ = Saved{page, hexnum};
-    }
-}
-
-bool ChartApp::savedAlready() const {
-    return savedAtSessionEnd_ && savedAtSessionEnd_->page == page &&
-           savedAtSessionEnd_->hexnum == hexnum;
-}
-
-bool ChartApp::saveSettings() {
+void ChartApp::publishSettings() {
     // A file that could not be read stays as it was, unless the user chose a page to keep.
     if (unreadSettings_ && !pageChosen_) {
-        writeErrorLine("glyphgrid: left " + fullPathText(settingsPath_) +
-                       " as it was, as it could not be read: " + unreadSettings_->message());
-        return true;
+        saver_->leaveAsItWas(*unreadSettings_);
+    } else {
+        saver_->publish({page, hexnum});
     }
-    PreferenceFile settings;
-    bool saved = settings.create(settingsPath_);
-    if (saved) {
-        settings.selectGroup(kSettingsGroup);
-        settings.writeInt("encoding", page);
-        settings.writeInt("hexnum", hexnum);
-        saved = settings.close();
-    }
-    if (!saved) {
-        reportFailure("glyphgrid: cannot save " + fullPathText(settingsPath_) + ": " +
-                      settings.lastError().message());
-    }
-    return saved;
 }
 
 void ChartApp::updateCheckMarks() {
@@ -177,6 +153,7 @@ void ChartApp::onMenu(std::int32_t id) {
     if (isCodePage(id)) {
         page = id;
         pageChosen_ = true;
+        publishSettings();
         updateCheckMarks();
         // A page change outlines cell 0, wherever the pointer is.
         repaintAt(kNoPointer);
@@ -221,7 +198,8 @@ void ChartApp::copyCell(std::uint8_t code) {
 
 void ChartApp::reportFailure(const std::string& line) {
     writeErrorLine(line);
-    if (!sessionEnded_) {
+    // From the session's end on, nobody might be there to close a box.
+    if (!saver_->sessionEnded()) {
         toolkit_.reportFailure(line);
     }
 }

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <system_error>
 
+#include "app/session_saver.h"
 #include "app/toolkit.h"
 #include "glyphs/glyph_tables.h"
 #include "prefs/file_path.h"
@@ -52,9 +54,8 @@ class ChartApp {
     void repaintAt(PointerPos pointer);
     void buildMenu();
     void loadSettings();
-    bool saveSettings();
-    void saveAsSessionEnds();
-    bool savedAlready() const;
+    // Hands the session's saver what a save would keep now; after each change of it.
+    void publishSettings();
     void updateCheckMarks();
     bool escapePressed();
     void handle(const ToolkitEvent& event);
@@ -67,13 +68,8 @@ class ChartApp {
     Toolkit& toolkit_;
     KeyState& keys_;
     FilePath settingsPath_;
-    // What the session's end saved, while it is what the settings file holds.
-    struct Saved {
-        std::int32_t page;
-        std::int32_t hexnum;
-    };
-    std::optional<Saved> savedAtSessionEnd_;
-    bool sessionEnded_ = false;
+    // Shared with the toolkit's session-end handler, which may outlive this object.
+    std::shared_ptr<SessionSaver> saver_;
     // Why a settings file that is there could not be read at start, if so; and whether a page
     // was chosen since, which a save should keep all the same.
     std::optional<std::error_code> unreadSettings_;

@@ -17,7 +17,7 @@ class QueuedToolkit : public Toolkit {
     // handleSystemMessage() has returned.
     ToolkitEvent waitEvent() override;
 
-    void setSessionEndHandler(std::function<void()> saveNow) final {
+    void setSessionEndHandler(std::function<bool()> saveNow) final {
         sessionEnd_ = std::move(saveNow);
     }
 
@@ -34,19 +34,15 @@ class QueuedToolkit : public Toolkit {
     // Forgets every queued event, as at release.
     void clearEvents() { queue_.clear(); }
     // The session ends under the program: runs the shell's handler, if it set one, and returns
-    // when it has finished.
-    void endSession() const {
-        if (sessionEnd_) {
-            sessionEnd_();
-        }
-    }
+    // when it has finished: false when what would be lost could not be kept.
+    bool endSession() const { return !sessionEnd_ || sessionEnd_(); }
 
     // Waits for one system message and handles it, which may queue events.
     virtual void handleSystemMessage() = 0;
 
   private:
     std::deque<ToolkitEvent> queue_;
-    std::function<void()> sessionEnd_;
+    std::function<bool()> sessionEnd_;
 };
 
 }  // namespace glyphgrid

@@ -93,9 +93,11 @@ class Toolkit {
     // Sets what the binding calls, from inside its message handling, when the session ends
     // under the program (the display goes away, the user logs off), before the process can
     // end: saveNow must keep what would be lost at once, and report a failure on standard error
-    // alone. It may come more than once, and on a thread of the toolkit's own while the loop's
-    // thread is inside the toolkit. Empty, as at the start: nothing is called.
-    virtual void setSessionEndHandler(std::function<void()> saveNow) = 0;
+    // alone; it returns false when that failed, and a binding whose system would end the
+    // process with another status then ends it with 1. It may come more than once, and on a
+    // thread of the toolkit's own while the loop's thread is inside the toolkit; set it before
+    // the window opens. Empty, as at the start: nothing is called.
+    virtual void setSessionEndHandler(std::function<bool()> saveNow) = 0;
 
     // Destroys the window, its canvas and the menu, and forgets every queued event.
     virtual void release() = 0;

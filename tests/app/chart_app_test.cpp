@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -357,6 +359,7 @@ TEST(ChartAppSessionEnd, SavesAtOnceAndTheRunsEndOnlyWhatChangedSince) {
             EXPECT_EQ(seen[i], untouched) << "saved again at session end " << i + 1;
         }
         EXPECT_EQ(r.settings(), c.atExit);
+        EXPECT_EQ(r.toolkit.sessionEndsKept, std::vector<bool>(seen.size(), true));
         // Once the run has ended nothing saves any more.
         r.toolkit.endSessionNow();
         EXPECT_EQ(r.settings(), c.atExit);
@@ -381,11 +384,42 @@ TEST(ChartAppSessionEnd, FailedSaveGoesToStderrOnlyAndTheRunsEndTriesAgain) {
     EXPECT_EQ(app.run(), 1);
     const std::string atExit = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(atSessionEnd.starts_with("glyphgrid: cannot save ")) << atSessionEnd;
+    EXPECT_EQ(toolkit.sessionEndsKept, std::vector<bool>{false}) << "the binding is told";
     EXPECT_EQ(atExit, atSessionEnd);
     EXPECT_EQ(std::count_if(toolkit.log.begin(), toolkit.log.end(),
                             [](auto& line) { return line.starts_with("reportFailure"); }),
               0);
     EXPECT_EQ(toolkit.log.back(), "release");
+}
+
+// The session may end on a thread of the toolkit's own while the loop goes on changing the page
+// (Qt's Wayland reader does so): the run's end still leaves the last page in the file, whichever
+// of the saves between came last. The ThreadSanitizer build runs this too, where any state the
+// two threads shared without the lock would show.
+TEST(ChartAppSessionEnd, EndsOnAnotherThreadWhileTheLoopChangesThePage) {
+    for (const int last : {0, 2}) {
+        SCOPED_TRACE(last);
+        Session r;
+        std::vector<ScriptedEvent> events{sessionEnd()};
+        for (int i = 0; i < 400; ++i) {
+            events.push_back(menuEvent((i % 2 == 0) == (last == 0) ? 2 : 0));
+        }
+        std::atomic<bool> running{true};
+        std::thread reader;
+        r.toolkit.afterSessionEnd = [&] {
+            reader = std::thread([&] {
+                while (running.load()) {
+                    r.toolkit.endSessionNow();
+                }
+            });
+        };
+        const int status = r.run(events);
+        running.store(false);
+        reader.join();
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(r.app.page, last);
+        EXPECT_EQ(r.settings(), savedSettings(last, 0));
+    }
 }
 
 TEST(ChartAppFailure, WindowThatCannotOpenTouchesNoSettingsAndExitsWithOne) {

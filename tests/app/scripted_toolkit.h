@@ -69,6 +69,7 @@ class ScriptedToolkit final : public QueuedToolkit {
     std::deque<ScriptedEvent> script;  // after the last one, waits hand out the close event
     std::vector<std::string> log;
     std::function<void()> afterSessionEnd;  // called after each session end's handler
+    std::vector<bool> sessionEndsKept;      // what each session end's handler returned
     // Every setOutlinedCell() as "page cell", apart from the log.
     std::vector<std::string> outlined;
 
@@ -106,7 +107,7 @@ class ScriptedToolkit final : public QueuedToolkit {
         if (!script.empty() && script.front().endsSession) {
             script.pop_front();
             add("session ends");
-            endSession();
+            sessionEndsKept.push_back(endSession());
             if (afterSessionEnd) {
                 afterSessionEnd();
             }

@@ -331,7 +331,10 @@ TEST_F(ToolkitConformance, OutlinedCellIsWhatAScreenReaderReads) {
 // cleared, it runs no more.
 TEST_F(ToolkitConformance, SessionEndRunsTheHandlerAtOnce) {
     int saves = 0;
-    toolkit().setSessionEndHandler([&] { ++saves; });
+    toolkit().setSessionEndHandler([&] {
+        ++saves;
+        return true;
+    });
     driver.endSession();
     EXPECT_EQ(saves, 1);
     toolkit().setSessionEndHandler(nullptr);

@@ -226,7 +226,10 @@ TEST(Win32ToolkitTest, SessionEndSavesBeforeAnsweringThenAsksToClose) {
     Open& open = shared();
     ASSERT_TRUE(open.opened) << open.toolkit.openFailure();
     int saves = 0;
-    open.toolkit.setSessionEndHandler([&] { ++saves; });
+    open.toolkit.setSessionEndHandler([&] {
+        ++saves;
+        return true;
+    });
     const struct {
         UINT message;
         WPARAM wParam;

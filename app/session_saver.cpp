@@ -1,0 +1,81 @@
+#include "app/session_saver.h"
+
+#include <utility>
+
+#include "app/error_line.h"
+#include "prefs/preference_file.h"
+
+namespace glyphgrid {
+
+SessionSaver::SessionSaver(FilePath path) : path_(std::move(path)) {}
+
+void SessionSaver::publish(const SavedSettings& settings) {
+    const std::lock_guard<std::mutex> held(lock_);
+    published_ = settings;
+    leftUnread_.reset();
+}
+
+void SessionSaver::leaveAsItWas(std::error_code cause) {
+    const std::lock_guard<std::mutex> held(lock_);
+    leftUnread_ = cause;
+}
+
+bool SessionSaver::saveNow() {
+    sessionEnded_.store(true);
+    const std::lock_guard<std::mutex> held(lock_);
+    if (finished_) {
+        return true;
+    }
+    if (leftUnread_) {
+        sayLeft();
+        return true;
+    }
+    if (!published_ || saved_ == published_) {
+        return true;
+    }
+    saved_.reset();
+    if (const std::optional<std::string> failure = save(*published_)) {
+        writeErrorLine(*failure);
+        return false;
+    }
+    saved_ = published_;
+    return true;
+}
+
+std::optional<std::string> SessionSaver::saveAtEnd() {
+    const std::lock_guard<std::mutex> held(lock_);
+    finished_ = true;
+    if (leftUnread_) {
+        sayLeft();
+        return std::nullopt;
+    }
+    if (!published_ || saved_ == published_) {
+        return std::nullopt;
+    }
+    return save(*published_);
+}
+
+void SessionSaver::sayLeft() {
+    if (!saidLeft_) {
+        saidLeft_ = true;
+        writeErrorLine("glyphgrid: left " + fullPathText(path_) +
+                       " as it was, as it could not be read: " + leftUnread_->message());
+    }
+}
+
+std::optional<std::string> SessionSaver::save(const SavedSettings& settings) const {
+    PreferenceFile file;
+    bool saved = file.create(path_);
+    if (saved) {
+        file.selectGroup(kSettingsGroup);
+        file.writeInt("encoding", settings.page);
+        file.writeInt("hexnum", settings.hexnum);
+        saved = file.close();
+    }
+    if (saved) {
+        return std::nullopt;
+    }
+    return "glyphgrid: cannot save " + fullPathText(path_) + ": " + file.lastError().message();
+}
+
+}  // namespace glyphgrid
