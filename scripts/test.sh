@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks the sources' style, then builds everything and runs every test: once in the test build
 # (which also builds and checks the Debian package), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer, once cross-built for Windows with its tests under Wine, then the
-# fuzzer for a bounded time. Warnings are errors. The configurations are in CMakePresets.json.
+# UndefinedBehaviorSanitizer, the display's loss under ThreadSanitizer, once cross-built for
+# Windows with its tests under Wine, then the fuzzer for a bounded time. Warnings are errors. The configurations are in CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -48,6 +48,13 @@ echo "== sanitizer build"
 cmake --preset sanitize >/dev/null
 cmake --build --preset sanitize -j "$jobs"
 ctest --preset sanitize -j "$jobs"
+
+# Only what two threads share: Qt's own libraries are not built for it, so the rest would tell
+# nothing, and this stays within a minute or two.
+echo "== ThreadSanitizer build, the display's loss"
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
 
 echo "== Windows build, its tests under Wine"
 cmake --preset windows-test >/dev/null
