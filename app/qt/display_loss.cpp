@@ -1,5 +1,8 @@
 #include "app/qt/display_loss.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <QString>
 #include <QtGlobal>
 #include <cstdlib>
@@ -32,11 +35,51 @@ void callOnce() {
     }
 }
 
+// While it lives, a write of this thread's to a reader that has gone (SIGPIPE) or past the
+// file-size limit (SIGXFSZ) fails instead of ending the process: both signals are raised for
+// the thread that writes, so blocking them here, and dropping what came meanwhile, touches no
+// other thread. Qt's lines go to stderr, which may be either, and the line that the display
+// has gone comes just before Qt ends the process with status 1 itself.
+class WriteSignalsBlocked {
+  public:
+    WriteSignalsBlocked() noexcept {
+        sigset_t both;
+        sigemptyset(&both);
+        sigaddset(&both, SIGPIPE);
+        sigaddset(&both, SIGXFSZ);
+        blocked_ = ::pthread_sigmask(SIG_BLOCK, &both, &before_) == 0;
+        // Only those not blocked already are ours to drop.
+        sigemptyset(&ours_);
+        for (const int signal : {SIGPIPE, SIGXFSZ}) {
+            if (blocked_ && sigismember(&before_, signal) == 0) {
+                sigaddset(&ours_, signal);
+            }
+        }
+    }
+    ~WriteSignalsBlocked() {
+        if (!blocked_) {
+            return;
+        }
+        const timespec now{};
+        while (::sigtimedwait(&ours_, nullptr, &now) > 0) {
+        }
+        ::pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    }
+    WriteSignalsBlocked(const WriteSignalsBlocked&) = delete;
+    WriteSignalsBlocked& operator=(const WriteSignalsBlocked&) = delete;
+
+  private:
+    sigset_t before_;
+    sigset_t ours_;
+    bool blocked_ = false;
+};
+
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
     if (saysDisplayLost(type, message)) {
         callOnce();
     }
     if (previous != nullptr) {
+        const WriteSignalsBlocked blocked;
         previous(type, context, message);
     }
 }

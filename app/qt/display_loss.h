@@ -19,7 +19,9 @@ class DisplayLoss final {
     // From now on Qt's warning that the display connection broke, and any exit() of the process
     // while this watches, first calls onLost, once, on the thread that gives it (another thread
     // giving the warning meanwhile waits for it to return); the warning is then printed as
-    // before. False, changing nothing, if another object watches already; calling it again only
+    // before. Every line of Qt's printed meanwhile that meets a stderr whose reader has gone or
+    // that is at its file-size limit is lost rather than ending the process with SIGPIPE or
+    // SIGXFSZ. False, changing nothing, if another object watches already; calling it again only
     // replaces onLost.
     bool watch(std::function<void()> onLost);
     void stop();

@@ -422,13 +422,16 @@ case_wm_close() {
 }
 
 # When the X server ends under the program (as at many a logout), Qt ends the process with status
-# 1 and its own line; the page chosen in the run is saved first, as at a normal exit. Each row
-# has a server of its own. Table: the signal that ends the server; whether the About box is up.
+# 1 and its own line; the page chosen in the run is saved first, as at a normal exit. Neither a
+# stderr whose reader has gone nor one at its file-size limit may turn that status into a signal
+# (141, 153), however Qt's line meets it. Each row has a server of its own. Table: the signal
+# that ends the server; whether the About box is up; where stderr goes (run_app's APP_STDERR).
 case_display_lost() {
     ! under_wm || fail "the window manager would end with the server first"
     local row signal about xvfb
-    for row in TERM: KILL: TERM:about; do
-        IFS=: read -r signal about <<<"$row"
+    for row in TERM::file KILL::file TERM:about:file TERM::dead_pipe KILL::dead_pipe \
+        TERM::size_limit KILL::size_limit; do
+        IFS=: read -r signal about APP_STDERR <<<"$row"
         rm -f "$RUN_DIR/glgr.ini" "$WORK/display"  # the last server's number
         start_x
         xvfb=${PIDS[-1]}
@@ -436,33 +439,40 @@ case_display_lost() {
         kill -"$signal" "$xvfb"
         wait "$xvfb" 2>/dev/null || true
         wait_exit "the X server's SIG$signal"
-        [ "$APP_RC" = 1 ] || fail "SIG$signal: exit status $APP_RC"
-        grep -q '^The X11 connection broke' "$WORK/app.err" || fail "SIG$signal: no line from Qt"
+        [ "$APP_RC" = 1 ] || fail "$row: exit status $APP_RC"
+        if [ "$APP_STDERR" = file ]; then
+            grep -q '^The X11 connection broke' "$WORK/app.err" || fail "$row: no line from Qt"
+        fi
         [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 2 0)" ] ||
-            fail "SIG$signal: glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
+            fail "$row: glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
     done
+    unset APP_STDERR
 }
 
 # The same when the Wayland compositor ends. A headless Weston takes no input, so the page
 # cannot be chosen in the run; instead glgr.ini changes on disk while the program runs (as when
 # another instance saves), so that only a save of the page the program shows puts it back.
-# Table: the signal that ends Weston.
+# Table: the signal that ends Weston; where stderr goes.
 case_wayland_lost() {
-    local signal
-    for signal in TERM KILL; do
+    local row signal
+    for row in TERM:file KILL:file TERM:dead_pipe KILL:size_limit; do
+        IFS=: read -r signal APP_STDERR <<<"$row"
         rm -f "$WORK/weston.log"  # the last one's requests
-        start_weston "glyphgrid-e2e-$signal"
+        start_weston "glyphgrid-e2e-${row/:/-}"
         printf '[general]\nencoding=2\n' >"$RUN_DIR/glgr.ini"
         start_wayland_app
         printf '[general]\nencoding=0\n' >"$RUN_DIR/glgr.ini"
         kill -"$signal" "${PIDS[-1]}"
         wait_exit "Weston's SIG$signal"
-        [ "$APP_RC" = 1 ] || fail "SIG$signal: exit status $APP_RC"
-        grep -q '^The Wayland connection broke' "$WORK/app.err" ||
-            fail "SIG$signal: no line from Qt"
+        [ "$APP_RC" = 1 ] || fail "$row: exit status $APP_RC"
+        if [ "$APP_STDERR" = file ]; then
+            grep -q '^The Wayland connection broke' "$WORK/app.err" ||
+                fail "$row: no line from Qt"
+        fi
         [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 2 1)" ] ||
-            fail "SIG$signal: glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
+            fail "$row: glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
     done
+    unset APP_STDERR
 }
 
 # On a session with Wayland and no X the program finds the compositor by itself. Nothing can
@@ -471,9 +481,8 @@ case_wayland_lost() {
 # start_wayland_app: the program on the Weston of start_weston, without X; returns once it has
 # titled its window $00/0, which the compositor's log of requests shows.
 start_wayland_app() {
-    (cd "$RUN_DIR" && exec env -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY="$WAYLAND_SOCKET_NAME" \
-        LSAN_OPTIONS="$LSAN_OPTIONS:fast_unwind_on_malloc=0" "$GLYPHGRID") 2>"$WORK/app.err" &
-    APP_PID=$!
+    run_app -u DISPLAY -u QT_QPA_PLATFORM WAYLAND_DISPLAY="$WAYLAND_SOCKET_NAME" \
+        LSAN_OPTIONS="$LSAN_OPTIONS:fast_unwind_on_malloc=0"
     title_sent() { grep -qF 'xdg_toplevel@' "$WORK/weston.log" &&
         grep -F 'set_title(' "$WORK/weston.log" | tail -n 1 | grep -qF 'set_title("$00/0")'; }
     title_or_exit() { title_sent || ! kill -0 "$APP_PID" 2>/dev/null; }

@@ -140,10 +140,37 @@ find_window() {
 
 window_or_exit() { find_window || ! kill -0 "$APP_PID" 2>/dev/null; }
 
-start_app() {
+# run_app [ENV...]: starts the program in RUN_DIR in the background, with env's changes ENV;
+# APP_PID is its process. Its stderr is $WORK/app.err; with APP_STDERR=dead_pipe a pipe whose
+# reader has gone, with APP_STDERR=size_limit that file grown to the file-size limit that the
+# program runs under. A write to either raises SIGPIPE or SIGXFSZ, at their default action here
+# as in a terminal's program (a script's may be ignored).
+# shellcheck disable=SC2120  # the cases pass ENV
+run_app() {
     # A background job of a script starts with SIGINT ignored; a terminal's program does not.
-    (cd "$RUN_DIR" && exec env --default-signal=INT "${GLYPHGRID:?}") 2>"$WORK/app.err" &
+    case ${APP_STDERR:-file} in
+    file)
+        (cd "$RUN_DIR" && exec env --default-signal=INT "$@" "${GLYPHGRID:?}") \
+            2>"$WORK/app.err" &
+        ;;
+    dead_pipe)
+        (cd "$RUN_DIR" && exec env --default-signal=INT,PIPE "$@" "${GLYPHGRID:?}") \
+            2> >(exec true) &
+        ;;
+    size_limit)
+        # 4 MiB, past Qt's own files, such as a Wayland window's shared memory
+        rm -f "$WORK/app.err"
+        truncate -s 4M "$WORK/app.err"
+        (cd "$RUN_DIR" && ulimit -f 4096 && exec env --default-signal=INT,XFSZ "$@" \
+            "${GLYPHGRID:?}") 2>>"$WORK/app.err" &
+        ;;
+    *) fail "APP_STDERR is '$APP_STDERR'" ;;
+    esac
     APP_PID=$!
+}
+
+start_app() {
+    run_app
     APP_RC=
     poll 60 window_or_exit || fail "no window titled \$00/0 appeared"
     kill -0 "$APP_PID" 2>/dev/null || fail "the program ended at start"

@@ -2,14 +2,21 @@
 // of them: the callback comes once, before the warning is printed, and only while watched.
 #include "app/qt/display_loss.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <QString>
 #include <QtGlobal>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
+
+#include "support/temp_files.h"
 
 namespace glyphgrid {
 namespace {
@@ -84,6 +91,44 @@ TEST(DisplayLossTest, ExitWhileWatchedCallsBackFirst) {
             std::exit(1);
         },
         ::testing::ExitedWithCode(1), "^$");
+}
+
+// In a child: stderr becomes a pipe nobody reads, or a file at its size limit, with SIGPIPE and
+// SIGXFSZ at their default action; then Qt's lines through a watcher, and the status Qt gives.
+[[noreturn]] void printQtsLinesTo(bool deadPipe, const std::filesystem::path& file) {
+    std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGXFSZ, SIG_DFL);
+    int fd = -1;
+    if (deadPipe) {
+        int ends[2];
+        fd = ::pipe(ends) == 0 ? ends[1] : -1;
+        ::close(ends[0]);
+    } else {
+        fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const rlimit limit{4096, RLIM_INFINITY};
+        if (fd < 0 || ::ftruncate(fd, 4096) != 0 || ::lseek(fd, 0, SEEK_END) < 0 ||
+            ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            std::_Exit(3);
+        }
+    }
+    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) {
+        std::_Exit(3);
+    }
+    DisplayLoss loss;
+    loss.watch([] {});
+    QMessageLogger().warning("The X11 connection broke (error 1). Did the X11 server die?");
+    QMessageLogger().warning("QXcbConnection: XCB error: 3 (BadWindow)");
+    std::_Exit(1);
+}
+
+// Qt's line that the display has gone, printed by Qt's own handler where it cannot go, is lost
+// and the process goes on to the status Qt gives it; so does a line about anything else.
+TEST(DisplayLossTest, QtsLinesMeetingADeadOrFullStderrRaiseNoSignal) {
+    testing::TempDir dir;
+    for (const bool deadPipe : {true, false}) {
+        SCOPED_TRACE(deadPipe ? "a pipe nobody reads" : "a file at its size limit");
+        EXPECT_EXIT(printQtsLinesTo(deadPipe, dir / "err"), ::testing::ExitedWithCode(1), "");
+    }
 }
 
 }  // namespace
