@@ -313,7 +313,11 @@ LRESULT CALLBACK Win32Toolkit::windowProc(HWND hwnd, UINT message, WPARAM wParam
         // the process may be ended as soon as this returns, and no WM_CLOSE comes. The loop
         // is asked to close too, for the Restart Manager waits for the program to go.
         if (wParam != FALSE) {
-            toolkit->endSession();
+            if (!toolkit->endSession()) {
+                // The save failed and its line is on stderr; the system would end the process
+                // with a status of its own, which must not read as success.
+                ::ExitProcess(1);
+            }
             toolkit->requestClose();
         }
         return 0;

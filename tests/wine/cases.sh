@@ -270,7 +270,7 @@ case_save_fails_russian() {
 # then WM_ENDSESSION, and no WM_CLOSE; once the program has answered, it ends the program, as
 # Windows may. So the page chosen in the run must be in glgr.ini by then, also with the About
 # box up. A save that fails then shows no box that would hold the logoff up, only the line on
-# stderr. Table: what is up when the session ends; what glgr.ini is.
+# stderr, and the status is 1. Table: what is up when the session ends; what glgr.ini is.
 case_session_end() {
     start_wine
     local row up file wineboot
@@ -296,6 +296,7 @@ case_session_end() {
             [ "$(file_hex "$RUN_DIR/glgr.ini")" = "$(settings_hex 2 1)" ] ||
                 fail "$row: glgr.ini holds $(file_hex "$RUN_DIR/glgr.ini")"
         else
+            [ "$APP_RC" = 1 ] || fail "$row: exit status $APP_RC"
             grep -q '^glyphgrid: cannot save ' "$WORK/app.err" || fail "$row: no line on stderr"
         fi
     done
