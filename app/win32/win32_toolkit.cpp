@@ -75,9 +75,16 @@ bool Win32Toolkit::openWindow(std::string_view title, int clientWidth, int clien
 
     // Made without a size at the primary screen's corner, so that it has that screen's dpi,
     // then sized for it and centred.
+    ::SetLastError(ERROR_SUCCESS);
     window_ = ::CreateWindowExW(kWindowExStyle, kWindowClass, wide(title).c_str(), kWindowStyle, 0,
                                 0, 0, 0, nullptr, nullptr, instance, this);
     if (window_ == nullptr) {
+        // With no display to draw on (Wine without an X server) the system names no cause, or
+        // that its display driver would not start: neither tells a user what is wrong.
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_SUCCESS || error == ERROR_DLL_INIT_FAILED) {
+            return fail("no display could be reached");
+        }
         return fail("cannot create the window (" + lastErrorText() + ")");
     }
     clientWidth_ = clientWidth;

@@ -303,13 +303,15 @@ case_session_end() {
 }
 
 # Without a display Wine can open no window, nor the box that would say so: the cause still
-# reaches stderr on one line, the status is 1 and the settings file stays untouched.
+# reaches stderr on one line, in words a user understands rather than the system's error 0 or
+# 1114, the status is 1 and the settings file stays untouched.
 case_no_display() {
     wine_prefix_up "$GLYPHGRID_WINE_TEMPLATE" || fail "no prefix or no wineserver"
     local rc=0
     (cd "$RUN_DIR" && exec env -u DISPLAY timeout 60 "$GLYPHGRID") 2>"$WORK/app.err" || rc=$?
     [ "$rc" = 1 ] || fail "exit status $rc"
-    [ "$(grep -c '^glyphgrid: cannot open the window: ' "$WORK/app.err")" = 1 ] ||
+    [ "$(tr -d '\r' <"$WORK/app.err")" = \
+        "glyphgrid: cannot open the window: no display could be reached" ] ||
         fail "stderr does not name the cause"
     [ ! -e "$RUN_DIR/glgr.ini" ] || fail "glgr.ini was written"
 }
