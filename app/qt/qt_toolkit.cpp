@@ -33,6 +33,8 @@ QtToolkit::~QtToolkit() {
 
 bool QtToolkit::openWindow(std::string_view title, int clientWidth, int clientHeight) {
     openFailure_.clear();
+    // Before the application object, whose own lines may meet a stderr nobody reads.
+    displayLoss_.watch([this] { endSession(); });
     if (QCoreApplication::instance() == nullptr) {
         const DisplayChoice display = chooseDisplay();
         if (!display.problem.empty()) {
@@ -62,7 +64,6 @@ bool QtToolkit::openWindow(std::string_view title, int clientWidth, int clientHe
     installChartAccessibility();
     escape_.watch();
     closeSignals_.watch([this] { closeOnSignal(); });
-    displayLoss_.watch([this] { endSession(); });
 
     window_ = std::make_unique<MainWindow>([this] { requestClose(); });
     window_->setWindowTitle(fromUtf8(title));

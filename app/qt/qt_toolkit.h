@@ -70,10 +70,11 @@ class QtToolkit final : public QueuedToolkit {
     // Handles Qt's pending events, waiting for one if there are none.
     void handleSystemMessage() override;
 
-    std::unique_ptr<QApplication> app_;  // first in, last out: the widgets need it
+    // Watches Qt's lines, the application object's last ones too.
+    DisplayLoss displayLoss_;
+    std::unique_ptr<QApplication> app_;  // before the widgets, which need it, and out after them
     EscapeKey escape_;
     CloseSignals closeSignals_;
-    DisplayLoss displayLoss_;
     X11Frame frame_;
     std::unique_ptr<PointerMap> pointer_;  // chosen as the window opens
     std::string openFailure_;

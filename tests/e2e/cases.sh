@@ -173,8 +173,9 @@ case_signals() {
 # whether the save can succeed. A SIGHUP a few ms after the SIGTERM, which lands around the save
 # or after it, at several delays; a failed save (glgr.ini is a directory) with stderr on a pipe
 # whose reader has gone; one with stderr in a file that the file-size limit lets take no line,
-# where the line must not be cut either (the limit is in 1024-byte blocks). With the default
-# SIGPIPE or SIGXFSZ (a script's may be ignored), a plain write would end it with 141 or 153.
+# where the line must not be cut either (the limit is in 1024-byte blocks); a line of Qt's as the
+# application starts, on either. With the default SIGPIPE or SIGXFSZ (a script's may be
+# ignored), a plain write would end it with 141 or 153.
 case_exit_status() {
     start_x
     # The limited run must not meet a font cache to write: the first run has written it.
@@ -182,10 +183,19 @@ case_exit_status() {
     close_request
     wait_exit "the first close request"
     local row how delay
-    for row in hup:0.002 hup:0.003 hup:0.005 hup:0.01 dead_pipe: size_limit:; do
+    for row in hup:0.002 hup:0.003 hup:0.005 hup:0.01 dead_pipe: size_limit: qt_line:dead_pipe \
+        qt_line:size_limit; do
         IFS=: read -r how delay <<<"$row"
         rm -rf "$RUN_DIR/glgr.ini"
         case $how in
+        qt_line)
+            # A line of Qt's as the application starts (here: no such style) meets that stderr.
+            APP_STDERR=$delay run_app QT_STYLE_OVERRIDE=none-such
+            poll 60 window_or_exit || fail "no window titled \$00/0 appeared"
+            close_request
+            wait_exit "the close request, Qt's line at start on $delay"
+            expect_saved "Qt's line at start on $delay" 1 0
+            ;;
         hup)
             start_on_page_2
             kill -TERM "$APP_PID"
