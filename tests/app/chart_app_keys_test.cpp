@@ -9,37 +9,17 @@
 #include "app/chart_keys.h"
 #include "chart_app_under_test.h"
 #include "scripted_toolkit.h"
-#include "support/temp_files.h"
 
 namespace glyphgrid {
 namespace {
 
-using testing::ChartAppUnderTest;
 using testing::keyEvent;
 using testing::leftClick;
 using testing::menuEvent;
 using testing::moveTo;
 using testing::ScriptedEvent;
-using testing::ScriptedKeys;
-using testing::ScriptedToolkit;
-using testing::TempDir;
+using testing::Session;
 using Log = std::vector<std::string>;
-
-struct KeySession {
-    TempDir dir;
-    ScriptedToolkit toolkit;
-    ScriptedKeys keys;
-    ChartAppUnderTest app{toolkit, keys, dir / "glgr.ini"};
-
-    // The log from the first wait on, without the closing wait and the release.
-    Log run(std::vector<ScriptedEvent> events) {
-        toolkit.script.assign(events.begin(), events.end());
-        app.run();
-        const Log& log = toolkit.log;
-        auto first = std::find(log.begin(), log.end(), "wait");
-        return Log(first, log.end() - 2);
-    }
-};
 
 ScriptedEvent moveToCell(int cell) {
     return moveTo(cellCentre(static_cast<std::uint8_t>(cell)));
@@ -58,10 +38,10 @@ TEST(ChartAppKeys, MovesRepaintExactlyAsPointerMovesOntoTheCellCentres) {
     for (const int cell : cells) {
         moves.push_back(moveToCell(cell));
     }
-    KeySession byKeys;
-    KeySession byPointer;
-    const Log keyLog = byKeys.run(keys);
-    EXPECT_EQ(keyLog, byPointer.run(moves));
+    Session byKeys;
+    Session byPointer;
+    const Log keyLog = byKeys.loopLog(keys);
+    EXPECT_EQ(keyLog, byPointer.loopLog(moves));
     EXPECT_EQ(std::count(keyLog.begin(), keyLog.end(), "title $1F/31"), 2);
     EXPECT_EQ(byKeys.toolkit.outlined, byPointer.toolkit.outlined);
     EXPECT_EQ(byKeys.app.outlinedCell, 0x00);
@@ -72,8 +52,8 @@ TEST(ChartAppKeys, MovesRepaintExactlyAsPointerMovesOntoTheCellCentres) {
 }
 
 TEST(ChartAppKeys, StartFromTheCellOutlinedLastWhoeverOutlinedIt) {
-    KeySession r;
-    const Log log = r.run({
+    Session r;
+    const Log log = r.loopLog({
         keyEvent(Key::Right),  // from cell 0 at start: 0x01
         moveTo({100, 100}),    // the pointer takes over: 0x66
         keyEvent(Key::Down),   // 0x76
@@ -97,21 +77,22 @@ TEST(ChartAppKeys, EnterSpaceAndCtrlCCopyAsALeftClickOnTheOutlinedCell) {
     for (const ScriptedEvent& key :
          {keyEvent(Key::Enter), keyEvent(Key::Space), keyEvent(Key::C, true)}) {
         SCOPED_TRACE(static_cast<int>(std::get<KeyPressed>(key.event).key.key));
-        KeySession byKey;
-        KeySession byClick;
+        Session byKey;
+        Session byClick;
         const ScriptedEvent toC1 = moveTo({20, 200});
-        const Log keyLog = byKey.run({key, toC1, key});
+        const Log keyLog = byKey.loopLog({key, toC1, key});
         EXPECT_EQ(keyLog,
-                  byClick.run({leftClick(cellCentre(0)), toC1, leftClick(cellCentre(0xC1))}));
+                  byClick.loopLog({leftClick(cellCentre(0)), toC1, leftClick(cellCentre(0xC1))}));
         EXPECT_EQ(std::count(keyLog.begin(), keyLog.end(), "clipboard 00C1"), 1);
         EXPECT_EQ(byKey.app.clipText, u"\u00C1");
     }
 }
 
 TEST(ChartAppKeys, MenuKeyAndShiftF10OpenTheMenuBelowTheOutlinedCell) {
-    KeySession r;
-    const Log log = r.run({moveTo({20, 200}), keyEvent(Key::Menu), keyEvent(Key::F10, false, true),
-                           keyEvent(Key::F10), keyEvent(Key::Other), keyEvent(Key::C)});
+    Session r;
+    const Log log =
+        r.loopLog({moveTo({20, 200}), keyEvent(Key::Menu), keyEvent(Key::F10, false, true),
+                   keyEvent(Key::F10), keyEvent(Key::Other), keyEvent(Key::C)});
     const Log expected = {"wait", "title $C1/193",     "pass", "wait", "showMenuAt 20,208",
                           "wait", "showMenuAt 20,208", "wait", "wait", "wait"};
     EXPECT_EQ(log, expected);

@@ -33,6 +33,7 @@ using testing::rightClick;
 using testing::ScriptedEvent;
 using testing::ScriptedKeys;
 using testing::ScriptedToolkit;
+using testing::Session;
 using testing::sessionEnd;
 using testing::systemMessage;
 using testing::TempDir;
@@ -105,19 +106,6 @@ std::set<int> checkedItems(const Log& log) {
     }
     return checked;
 }
-
-struct Session {
-    TempDir dir;
-    ScriptedToolkit toolkit;
-    ScriptedKeys keys;
-    ChartAppUnderTest app{toolkit, keys, dir / "glgr.ini"};
-
-    int run(std::vector<ScriptedEvent> events) {
-        toolkit.script.assign(events.begin(), events.end());
-        return app.run();
-    }
-    std::string settings() const { return readBytes(dir / "glgr.ini"); }
-};
 
 TEST(ChartAppStartUp, RunsInOrderAndSavesDefaultsOnFirstRun) {
     Session r;
