@@ -82,19 +82,7 @@ case_about() {
     [ "$(window_icon "$box")" = "$(window_icon "$WIN")" ] ||
         fail "the About box's icon: $(window_icon "$box" | cut -c1-80)"
 
-    # Its text, read off the screen.
-    read_box() {
-        x import -window "$box" "$WORK/about.png" 2>/dev/null &&
-            x convert "$WORK/about.png" -scale 300% "$WORK/about3.png" &&
-            x tesseract "$WORK/about3.png" - 2>/dev/null >"$WORK/about.txt" &&
-            grep -qxF "Glyphgrid $GLYPHGRID_VERSION by Marrowfen" "$WORK/about.txt"
-    }
-    poll 10 read_box || fail "the About box reads: $(cat "$WORK/about.txt" 2>/dev/null)"
-
-    # While the box is up the chart takes no pointer input.
-    hover "$(cell_x 0x99)" "$(cell_y 0x99)"
-    sleep 0.2
-    title_is '$41/65' || fail "the chart reacted behind the About box: '$(title)'"
+    check_about_box -scale 300%
 
     # The one button sits alone in the lower half of the box: click its middle.
     # shellcheck disable=SC2034  # the eval sets all of them; only some are read
@@ -107,10 +95,7 @@ case_about() {
     read -r bw bh bx by <<<"${geometry//+/}"
     [ "$bw" -gt 20 ] && [ "$bh" -gt 10 ] || fail "no button found in the About box ($geometry)"
     x xdotool mousemove --window "$box" $((bx + bw / 2)) $((half + by + bh / 2)) click 1
-    poll 10 no_other_window || fail "the About box stayed open after OK"
-
-    hover "$(cell_x 0x99)" "$(cell_y 0x99)"
-    expect_title '$99/153'
+    expect_about_closed
     expect_chart 1 "$(cell_x 0x99)" "$(cell_y 0x99)"
 
     # The keyboard is back with the chart: Escape ends it without anyone giving it the focus.

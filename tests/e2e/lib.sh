@@ -280,6 +280,29 @@ open_about() {
     choose Down Down Down Down
     poll 10 about_box || fail "no window titled About"
 }
+# check_about_box SCALING...: the About box ABOUT, opened from cell 0x41, shows the About text
+# as tesseract reads it off the screen once convert has applied SCALING (what suits the
+# platform's font; the shot is $WORK/about.png), and the chart takes no pointer input while it
+# is up.
+check_about_box() {
+    local scaling=("$@")
+    read_box() {
+        x import -window "$ABOUT" "$WORK/about.png" 2>/dev/null &&
+            x convert "$WORK/about.png" "${scaling[@]}" "$WORK/about3.png" &&
+            x tesseract "$WORK/about3.png" - 2>/dev/null >"$WORK/about.txt" &&
+            grep -qxF "Glyphgrid $GLYPHGRID_VERSION by Marrowfen" "$WORK/about.txt"
+    }
+    poll 10 read_box || fail "the About box reads: $(cat "$WORK/about.txt" 2>/dev/null)"
+    hover "$(cell_x 0x99)" "$(cell_y 0x99)"
+    sleep 0.2
+    title_is '$41/65' || fail "the chart reacted behind the About box: '$(title)'"
+}
+# expect_about_closed: the About box has gone, and the chart takes the pointer again.
+expect_about_closed() {
+    poll 10 no_other_window || fail "the About box stayed open after OK"
+    hover "$(cell_x 0x99)" "$(cell_y 0x99)"
+    expect_title '$99/153'
+}
 
 # start_on_page_2 [about]: starts the program and chooses page 2 from its menu; with "about",
 # then opens the About box over the chart, so that a nested loop runs.

@@ -189,26 +189,12 @@ case_about() {
     start_wine
     start_app
     open_about
-    local box=$ABOUT
-    read_box() {
-        x import -window "$box" "$WORK/about.png" 2>/dev/null &&
-            x convert "$WORK/about.png" -colorspace Gray -resize 400% "$WORK/about3.png" &&
-            x tesseract "$WORK/about3.png" - 2>/dev/null >"$WORK/about.txt" &&
-            grep -qxF "Glyphgrid $GLYPHGRID_VERSION by Marrowfen" "$WORK/about.txt"
-    }
-    poll 10 read_box || fail "the About box reads: $(cat "$WORK/about.txt" 2>/dev/null)"
-
-    # While the box is up the chart takes no pointer input.
-    hover "$(cell_x 0x99)" "$(cell_y 0x99)"
-    sleep 0.2
-    title_is '$41/65' || fail "the chart reacted behind the About box: '$(title)'"
+    check_about_box -colorspace Gray -resize 400%
 
     # OK has the focus: Return closes the box.
-    x xdotool windowfocus --sync "$box"
+    x xdotool windowfocus --sync "$ABOUT"
     x xdotool key Return
-    poll 10 no_other_window || fail "the About box stayed open after OK"
-    hover "$(cell_x 0x99)" "$(cell_y 0x99)"
-    expect_title '$99/153'
+    expect_about_closed
 }
 
 # Escape and the close request (Alt+F4 here) save alike.
