@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "chart/chart_renderer.h"
 #include "glyphs/cell_characters.h"
 
 namespace glyphgrid {
@@ -48,7 +47,7 @@ std::string cellDescription(CodePage page, std::uint8_t code) {
     if (cell.kind == CellKind::Undrawn) {
         text += ", not drawn";
     }
-    return text + ", " + ChartRenderer::titleFor(code);
+    return text;
 }
 
 std::string_view pageName(CodePage page) {

@@ -1,5 +1,6 @@
 #include "app/qt/canvas_widget.h"
 
+#include <QFocusEvent>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPaintEvent>
@@ -101,6 +102,14 @@ void CanvasWidget::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers held = event->modifiers();
     queue_(KeyPressed{{key, held.testFlag(Qt::ControlModifier), held.testFlag(Qt::ShiftModifier),
                        held.testFlag(Qt::AltModifier)}});
+}
+
+// Qt tells a screen reader that the canvas has the focus after this handler returns; then the
+// outlined cell takes it.
+void CanvasWidget::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    QMetaObject::invokeMethod(
+        this, [this] { focusOutlinedCell(*this); }, Qt::QueuedConnection);
 }
 
 // Where the pass just ended changed the image, which is what the screen shows until it is

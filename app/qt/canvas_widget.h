@@ -15,6 +15,7 @@
 #include "chart/damage.h"
 #include "chart/rgb_image.h"
 
+class QFocusEvent;
 class QKeyEvent;
 class QPaintEvent;
 
@@ -38,6 +39,7 @@ class CanvasWidget final : public QWidget, public Canvas, public AccessibleChart
   protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
   private:
     static constexpr int kBandRows = 32;  // 25 KB of RGB888 per band

@@ -2,10 +2,12 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QMenu>
 #include <QWidget>
 #include <array>
 
 #include "app/cell_text.h"
+#include "app/chart_keys.h"
 #include "chart/chart_renderer.h"
 
 namespace glyphgrid {
@@ -47,8 +49,8 @@ class ChartCell final : public QAccessibleInterface,
     }
 
     bool isSelected() const override;
-    QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
-    QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+    QList<QAccessibleInterface*> columnHeaderCells() const override;
+    QList<QAccessibleInterface*> rowHeaderCells() const override;
     int columnIndex() const override { return code_ % kSide; }
     int rowIndex() const override { return code_ / kSide; }
     int columnExtent() const override { return 1; }
@@ -64,12 +66,56 @@ class ChartCell final : public QAccessibleInterface,
     std::uint8_t code_;
 };
 
+// The header of a row or a column, named by its hex digit as the chart is read: "C_" heads the
+// row of codes C0-CF, "_1" the column of codes 01-F1. Not among the table's children, which are
+// its 256 cells; owned by QAccessible's registry, deleted by its table.
+class ChartHeader final : public QAccessibleInterface {
+  public:
+    ChartHeader(ChartTable& table, Qt::Orientation orientation, int index)
+        : table_(table), orientation_(orientation), index_(index) {}
+
+    bool isValid() const override;
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override;
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override {
+        const QString digit = QString::number(index_, kSide).toUpper();
+        if (t != QAccessible::Name) {
+            return {};
+        }
+        return orientation_ == Qt::Vertical ? digit + u'_' : u'_' + digit;
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    // The outlines of its cells, together.
+    QRect rect() const override;
+    QAccessible::Role role() const override {
+        return orientation_ == Qt::Vertical ? QAccessible::RowHeader : QAccessible::ColumnHeader;
+    }
+    QAccessible::State state() const override { return {}; }
+
+  private:
+    ChartTable& table_;
+    Qt::Orientation orientation_;  // Vertical: a row's header, down the side
+    int index_;
+};
+
 // The canvas: 256 cells in 16 rows of 16, the outlined one focused and selected.
 class ChartTable final : public QAccessibleWidget, public QAccessibleTableInterface {
   public:
     ChartTable(QWidget* canvas, AccessibleChart& chart)
         : QAccessibleWidget(canvas, QAccessible::Table), chart_(chart) {}
-    ~ChartTable() override { forgetCells(); }
+    ~ChartTable() override {
+        forgetCells();
+        for (QAccessible::Id id : headerIds_) {
+            if (id != 0) {
+                QAccessible::deleteAccessibleInterface(id);
+            }
+        }
+    }
 
     AccessibleChart& chart() const { return chart_; }
     QWidget* canvas() const { return widget(); }
@@ -83,6 +129,19 @@ class ChartTable final : public QAccessibleWidget, public QAccessibleTableInterf
         if (id == 0) {
             id = QAccessible::registerAccessibleInterface(
                 new ChartCell(const_cast<ChartTable&>(*this), static_cast<std::uint8_t>(code)));
+        }
+        return QAccessible::accessibleInterface(id);
+    }
+    // The header of a row (Qt::Vertical) or a column, made on first use.
+    QAccessibleInterface* header(Qt::Orientation orientation, int index) const {
+        if (index < 0 || index >= kSide) {
+            return nullptr;
+        }
+        const std::size_t slot = (orientation == Qt::Vertical ? 0 : kSide) + index;
+        QAccessible::Id& id = headerIds_[slot];
+        if (id == 0) {
+            id = QAccessible::registerAccessibleInterface(
+                new ChartHeader(const_cast<ChartTable&>(*this), orientation, index));
         }
         return QAccessible::accessibleInterface(id);
     }
@@ -143,12 +202,14 @@ class ChartTable final : public QAccessibleWidget, public QAccessibleTableInterf
     QList<QAccessibleInterface*> selectedCells() const override {
         return {cell(chart_.outlinedCell())};
     }
-    // Rows and columns go by the code's hex digits, as the title writes them.
+    // Rows and columns go by the code's hex digits, as their headers do.
     QString columnDescription(int column) const override {
-        return QStringLiteral("x%1").arg(column, 1, kSide).toUpper();
+        const QAccessibleInterface* head = header(Qt::Horizontal, column);
+        return head != nullptr ? head->text(QAccessible::Name) : QString();
     }
     QString rowDescription(int row) const override {
-        return QStringLiteral("%1x").arg(row, 1, kSide).toUpper();
+        const QAccessibleInterface* head = header(Qt::Vertical, row);
+        return head != nullptr ? head->text(QAccessible::Name) : QString();
     }
     int selectedColumnCount() const override { return 0; }
     int selectedRowCount() const override { return 0; }
@@ -167,7 +228,33 @@ class ChartTable final : public QAccessibleWidget, public QAccessibleTableInterf
   private:
     AccessibleChart& chart_;
     mutable std::array<QAccessible::Id, kSide * kSide> ids_{};
+    mutable std::array<QAccessible::Id, 2 * kSide> headerIds_{};
 };
+
+// On screen, the outlines of columns x rows cells from the cell at column, row.
+QRect outlineRect(const QWidget& canvas, int column, int row, int columns, int rows) {
+    const PointerPos corner = outlineCorner(static_cast<std::uint8_t>(kSide * row + column));
+    return QRect(canvas.mapToGlobal(QPoint(corner.x, corner.y)),
+                 QSize(kCellSize * columns, kCellSize * rows));
+}
+
+bool ChartHeader::isValid() const {
+    return table_.isValid();
+}
+
+QWindow* ChartHeader::window() const {
+    return table_.window();
+}
+
+QAccessibleInterface* ChartHeader::parent() const {
+    return const_cast<ChartTable*>(&table_);
+}
+
+QRect ChartHeader::rect() const {
+    const QWidget& canvas = *table_.canvas();
+    return orientation_ == Qt::Vertical ? outlineRect(canvas, 0, index_, kSide, 1)
+                                        : outlineRect(canvas, index_, 0, 1, kSide);
+}
 
 bool ChartCell::isValid() const {
     return table_.isValid();
@@ -198,8 +285,15 @@ QString ChartCell::text(QAccessible::Text t) const {
 }
 
 QRect ChartCell::rect() const {
-    const QPoint corner(kCellSize * columnIndex(), kCellSize * rowIndex());
-    return QRect(table_.canvas()->mapToGlobal(corner), QSize(kCellSize, kCellSize));
+    return outlineRect(*table_.canvas(), columnIndex(), rowIndex(), 1, 1);
+}
+
+QList<QAccessibleInterface*> ChartCell::columnHeaderCells() const {
+    return {table_.header(Qt::Horizontal, columnIndex())};
+}
+
+QList<QAccessibleInterface*> ChartCell::rowHeaderCells() const {
+    return {table_.header(Qt::Vertical, rowIndex())};
 }
 
 bool ChartCell::isSelected() const {
@@ -241,6 +335,7 @@ QAccessibleInterface* chartFactory(const QString& key, QObject* object) {
 void AccessibleChart::setOutlinedCell(QWidget& canvas, CodePage page, std::uint8_t cell) {
     const bool newPage = page != page_;
     const bool newCell = newPage || cell != cell_;
+    const std::uint8_t old = cell_;
     page_ = page;
     cell_ = cell;
     if (!newCell || !QAccessible::isActive()) {
@@ -254,21 +349,51 @@ void AccessibleChart::setOutlinedCell(QWidget& canvas, CodePage page, std::uint8
         QAccessible::updateAccessibility(&renamed);
     }
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&canvas);
-    QAccessibleInterface* outlined = table != nullptr ? table->child(cell) : nullptr;
-    if (outlined == nullptr) {
+    if (table == nullptr) {
         return;
     }
-    if (canvas.hasFocus()) {
+    focusOutlinedCell(canvas);
+    if (QAccessibleInterface* outlined = table->child(cell)) {
+        QAccessibleEvent selection(outlined, QAccessible::Selection);
+        QAccessible::updateAccessibility(&selection);
+    }
+    // A reader keeps the states it was told; the old cell's new page made it a new object.
+    // Qt 6.4's bridge passes on no selected state of a state change, but a selection event's.
+    if (QAccessibleInterface* left = newPage ? nullptr : table->child(old)) {
+        QAccessibleEvent unselected(left, QAccessible::SelectionRemove);
+        QAccessible::updateAccessibility(&unselected);
+    }
+}
+
+void AccessibleChart::focusOutlinedCell(QWidget& canvas) {
+    if (!canvas.hasFocus() || !QAccessible::isActive()) {
+        return;
+    }
+    QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&canvas);
+    if (QAccessibleInterface* outlined = table != nullptr ? table->child(cell_) : nullptr) {
         QAccessibleEvent focus(outlined, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     }
-    QAccessibleEvent selection(outlined, QAccessible::Selection);
-    QAccessible::updateAccessibility(&selection);
 }
 
 void installChartAccessibility() {
     QAccessible::removeFactory(chartFactory);
     QAccessible::installFactory(chartFactory);
+}
+
+void focusCheckedItem(QMenu& menu) {
+    // Queued: showing the menu clears its current item first.
+    QMetaObject::invokeMethod(
+        &menu,
+        [&menu] {
+            for (QAction* action : menu.actions()) {
+                if (action->isChecked()) {
+                    menu.setActiveAction(action);
+                    return;
+                }
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void announceTitle(QWidget& window) {

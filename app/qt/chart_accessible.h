@@ -7,6 +7,7 @@
 
 #include "glyphs/glyph_tables.h"
 
+class QMenu;
 class QWidget;
 
 namespace glyphgrid {
@@ -22,6 +23,9 @@ class AccessibleChart {
     // Records the page and the outlined cell and, while a screen reader listens, tells it what
     // changed: a new page renews every cell, a new cell takes the focus and the selection.
     void setOutlinedCell(QWidget& canvas, CodePage page, std::uint8_t cell);
+    // Tells a listening screen reader that the outlined cell has the focus, if the canvas has:
+    // Qt gives it to the canvas as a whole, the table, which names no cell.
+    void focusOutlinedCell(QWidget& canvas);
 
     // What a cell's default action does (a click on it); nothing until set.
     std::function<void(std::uint8_t cell)> activate;
@@ -33,6 +37,10 @@ class AccessibleChart {
 
 // Installs the interfaces' factory; once per process is enough, again does no harm.
 void installChartAccessibility();
+
+// Makes the menu's checked item, the page shown, the current one once the menu is up, so that a
+// menu opened by a key says which page it is on. For the next time the menu opens.
+void focusCheckedItem(QMenu& menu);
 
 // Tells a screen reader that the window's title, its accessible name, changed.
 void announceTitle(QWidget& window);

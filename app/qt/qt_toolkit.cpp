@@ -155,7 +155,8 @@ void QtToolkit::showMenu() {
 }
 
 void QtToolkit::showMenuAt(PointerPos at) {
-    if (canvas_ != nullptr) {
+    if (canvas_ != nullptr && menu_ != nullptr) {
+        focusCheckedItem(*menu_);
         openMenuAt(canvas_->mapToGlobal(QPoint(at.x, at.y)));
     }
 }

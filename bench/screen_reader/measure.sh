@@ -25,7 +25,7 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 start_x
 start_atspi
 start_speech
-start_orca
+start_orca quiet
 ticks_per_second=$(getconf CLK_TCK)
 keys=(Down Right Up Left)
 for program in "${programs[@]}"; do

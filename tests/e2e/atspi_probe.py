@@ -16,14 +16,14 @@ from gi.repository import GLib
 
 # page, code, name, description
 CELLS = {
-    1: [(0xC1, "┴ C1", "BOX DRAWINGS LIGHT UP AND HORIZONTAL, $C1/193"),
-        (0x01, "☺ 01", "WHITE SMILING FACE, $01/1"),
-        (0x41, "A 41", "LATIN CAPITAL LETTER A, $41/65"),
-        (0x00, "00", "NULL, $00/0")],
-    2: [(0xC1, "Б C1", "CYRILLIC CAPITAL LETTER BE, $C1/193"),
-        (0xA0, "A0", "NO-BREAK SPACE, $A0/160")],
-    0: [(0xC1, "а C1", "CYRILLIC SMALL LETTER A, $C1/193"),
-        (0x80, "80", "BOX DRAWINGS LIGHT HORIZONTAL, not drawn, $80/128")],
+    1: [(0xC1, "┴ C1", "BOX DRAWINGS LIGHT UP AND HORIZONTAL"),
+        (0x01, "☺ 01", "WHITE SMILING FACE"),
+        (0x41, "A 41", "LATIN CAPITAL LETTER A"),
+        (0x00, "00", "NULL")],
+    2: [(0xC1, "Б C1", "CYRILLIC CAPITAL LETTER BE"),
+        (0xA0, "A0", "NO-BREAK SPACE")],
+    0: [(0xC1, "а C1", "CYRILLIC SMALL LETTER A"),
+        (0x80, "80", "BOX DRAWINGS LIGHT HORIZONTAL, not drawn")],
 }
 PAGE_NAMES = {0: "KOI8-R", 1: "CP866", 2: "Windows-1251"}
 
@@ -111,9 +111,26 @@ def check_hits(table):
         want = table.getChildAtIndex(code).name
         if hit is None or hit.name != want:
             fail(f"the point {x},{y} hits {hit and hit.name!r}, not {want!r}")
+        # Its box is its red outline's, 4 px right of the square the pointer maps.
         cell = hit.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-        if (cell.x, cell.y, cell.width, cell.height) != (x - 8, y - 8, 16, 16):
+        if (cell.x, cell.y, cell.width, cell.height) != (x - 4, y - 8, 16, 16):
             fail(f"cell 0x{code:02X} lies at {cell}")
+
+
+def check_headers(table):
+    """Each row and column has a header named by its hex digit, as the chart is read."""
+    grid = table.queryTable()
+    box = table.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    for index, row, column in ((12, "C_", "_C"), (0, "0_", "_0"), (15, "F_", "_F")):
+        heads = [(grid.getRowHeader(index), row, "table row header"),
+                 (grid.getColumnHeader(index), column, "table column header")]
+        for head, name, role in heads:
+            if head is None or (head.name, head.getRoleName()) != (name, role):
+                fail(f"header {index}: {head and (head.name, head.getRoleName())}, not {name}")
+        extents = heads[0][0].queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        if (extents.x, extents.y, extents.width, extents.height) != (
+                box.x + 4, box.y + 16 * index, 256, 16):
+            fail(f"row header {index} lies at {extents}")
 
 
 def expect_focus(keys, name, title, frame):
@@ -140,23 +157,30 @@ def check_states(table, focused, other):
 
 def main():
     pyatspi.Registry.registerEventListener(on_event, "object:state-changed:focused",
+                                           "object:state-changed:selected",
                                            "object:property-change:accessible-name")
     frame = find_frame()
     table = table_of(frame)
     check_tree(frame, table)
     check_names(table, 1)
     check_hits(table)
+    check_headers(table)
 
     expect_focus(["Right"], "☺ 01", "$01/1", frame)
     expect_focus(["Down"], "◄ 11", "$11/17", frame)
     check_states(table, 0x11, 0x01)
+    # A reader that keeps the states it was told learns that the old cell is no longer selected.
+    unselected = ("object:state-changed:selected", 0, "☺ 01", "table cell")
+    if not pump(10, lambda: unselected in events):
+        fail(f"no event unselects the cell left; got {events}")
 
     # A page switch renames every cell; the keys choose the menu's items.
-    expect_focus(["shift+F10", "Down", "Down", "Down", "Return"], "00", "$00/0", frame)
+    # The menu opens on the page shown, CP866.
+    expect_focus(["shift+F10", "Down", "Return"], "00", "$00/0", frame)
     pump(10, lambda: table_of(frame).name == PAGE_NAMES[2])
     check_names(table_of(frame), 2)
     expect_focus(["Right"], "01", "$01/1", frame)
-    expect_focus(["Menu", "Down", "Return"], "00", "$00/0", frame)
+    expect_focus(["Menu", "Up", "Up", "Return"], "00", "$00/0", frame)
     pump(10, lambda: table_of(frame).name == PAGE_NAMES[0])
     check_names(table_of(frame), 0)
     print("ok")

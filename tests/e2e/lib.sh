@@ -13,7 +13,8 @@
 #                         default: nothing, as the menu takes the keyboard itself
 #   hook_close_request    asks the window to close, as a window manager's close box does;
 #                         default: WM_DELETE_WINDOW, sent by SEND_CLOSE
-# and sets SCALE, the screen pixels per canvas pixel (default 1).
+# and sets SCALE, the screen pixels per canvas pixel (default 1), and KEY_MENU_ON_CHECKED, 1
+# where a menu opened by a key starts on the checked page's item (default), 0 where on none.
 set -euo pipefail
 E2E_TESTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$E2E_TESTS/../support/xvfb.sh"
@@ -28,6 +29,7 @@ APP_RC=
 WIN=
 KEEPER_PID=  # the clipboard keeper, no child of ours; it also ends with the X server
 SCALE=1
+KEY_MENU_ON_CHECKED=1
 
 # stop_started: ends the helpers a case started (X server, window manager...) and waits for them.
 stop_started() {
@@ -534,15 +536,16 @@ check_keys() {
         expect_clipboard "$expected"
     done
 
+    # From CP866 to Cp1251, and from there to KOI8R.
     x xdotool key shift+F10
     poll 10 other_window || fail "Shift+F10 opened no menu"
-    choose_page Down Down Down
+    if [ "$KEY_MENU_ON_CHECKED" = 1 ]; then choose_page Down; else choose_page Down Down Down; fi
     expect_title '$00/0'
     expect_chart 2 0 0
     focus_window
     x xdotool key Menu
     poll 10 other_window || fail "the Menu key opened no menu"
-    choose_page Down
+    if [ "$KEY_MENU_ON_CHECKED" = 1 ]; then choose_page Up Up; else choose_page Down; fi
     expect_chart 0 0 0
 }
 
@@ -594,16 +597,37 @@ CONF
     export SPEECHD_ADDRESS=unix_socket:$conf/speechd.sock
 }
 
-# start_orca: the screen reader, with its stock settings in a folder of the case, over the
-# accessibility bus of start_atspi and the speech server of start_speech; its debug log, which
-# has each utterance as Orca worded it, is $WORK/orca.log. Ready once it has said so.
+# start_orca logged|quiet: the screen reader, with its stock settings in a folder of the case,
+# over the accessibility bus of start_atspi and the speech server of start_speech. Logged, its
+# debug log, which has each utterance as Orca worded it, is $WORK/orca.log; quiet leaves it out,
+# as a user's Orca does, for measuring. Ready once it has said so.
 start_orca() {
+    local log=(--debug-file "$WORK/orca.log")
+    [ "$1" != quiet ] || log=()
     mkdir -p "$WORK/orca"
-    HOME=$WORK/home orca --user-prefs "$WORK/orca" --debug-file "$WORK/orca.log" \
-        >"$WORK/orca.out" 2>&1 &
-    PIDS+=($!)
+    # Orca refuses to start beside another of the same user, whatever its session: wait for a
+    # run elsewhere on the machine (another build's case, a benchmark) to end, and where two
+    # start together and refuse each other, try again a moment later.
+    no_orca() { ! pgrep -u "$(id -u)" -x orca >/dev/null; }
     orca_ready() { grep -q '^Screen reader on' "$WORK/spoken.txt"; }
-    poll 30 orca_ready || fail "Orca said nothing: $(tail -n 20 "$WORK/orca.out")"
+    orca_ready_or_gone() { orca_ready || ! kill -0 "$ORCA_PID" 2>/dev/null; }
+    local tries
+    for tries in 1 2 3 4 5 6; do
+        poll 200 no_orca || fail "another Orca of this user runs: $(pgrep -a -u "$(id -u)" -x orca)"
+        HOME=$WORK/home orca --user-prefs "$WORK/orca" "${log[@]}" >"$WORK/orca.out" 2>&1 &
+        ORCA_PID=$!
+        PIDS+=("$ORCA_PID")
+        poll 30 orca_ready_or_gone || fail "Orca said nothing: $(tail -n 20 "$WORK/orca.out")"
+        if orca_ready; then
+            # It speaks before it starts taking events.
+            sleep 1
+            return 0
+        fi
+        wait "$ORCA_PID" || true
+        grep -q 'Another screen reader' "$WORK/orca.out" || break
+        sleep "0.$((RANDOM % 10))$tries"
+    done
+    fail "Orca did not start: $(tail -n 20 "$WORK/orca.out")"
 }
 
 # spoken_since LINE: what the speech server was given after its first LINE lines.

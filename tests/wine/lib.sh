@@ -8,6 +8,7 @@
 WINE_TESTS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$WINE_TESTS/../e2e/lib.sh"
 . "$WINE_TESTS/../support/wine.sh"
+KEY_MENU_ON_CHECKED=0  # the Windows menu opens on no item
 unset QT_QPA_PLATFORM LSAN_OPTIONS
 
 # shellcheck disable=SC2034  # read by the cases

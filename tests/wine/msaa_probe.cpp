@@ -79,10 +79,10 @@ void checkTree(IAccessible* table, HWND canvas, long focused) {
         fail("the table's name");
     }
     const Cell cells[] = {
-        {0xC1, L"\u2534 C1", L"BOX DRAWINGS LIGHT UP AND HORIZONTAL, $C1/193"},
-        {0x01, L"\u263A 01", L"WHITE SMILING FACE, $01/1"},
-        {0x41, L"A 41", L"LATIN CAPITAL LETTER A, $41/65"},
-        {0x00, L"00", L"NULL, $00/0"},
+        {0xC1, L"\u2534 C1", L"BOX DRAWINGS LIGHT UP AND HORIZONTAL"},
+        {0x01, L"\u263A 01", L"WHITE SMILING FACE"},
+        {0x41, L"A 41", L"LATIN CAPITAL LETTER A"},
+        {0x00, L"00", L"NULL"},
     };
     for (const Cell& cell : cells) {
         const VARIANT id = child(cell.code + 1);

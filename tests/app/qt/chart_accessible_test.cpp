@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <memory>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -93,8 +97,7 @@ TEST_F(ChartAccessibleTest, TheCanvasIsATableOfNamedCells) {
     EXPECT_EQ(chart->indexOfChild(cell), 0xC1);
     EXPECT_EQ(cell->role(), QAccessible::Cell);
     EXPECT_EQ(cell->text(QAccessible::Name), QString::fromUtf8("\u2534 C1"));
-    EXPECT_EQ(cell->text(QAccessible::Description),
-              "BOX DRAWINGS LIGHT UP AND HORIZONTAL, $C1/193");
+    EXPECT_EQ(cell->text(QAccessible::Description), "BOX DRAWINGS LIGHT UP AND HORIZONTAL");
     EXPECT_EQ(cell->parent(), chart);
 
     QAccessibleInterface* top = QAccessible::queryAccessibleInterface(toolkit->windowWidget());
@@ -126,7 +129,8 @@ TEST_F(ChartAccessibleTest, PointsMapToTheirCellsAndActionsClick) {
         QAccessibleInterface* cell = chart->childAt(global.x(), global.y());
         EXPECT_EQ(cell, chart->child(code));
         ASSERT_NE(cell, nullptr);
-        EXPECT_EQ(cell->rect(), QRect(canvas->mapToGlobal(centre - QPoint(8, 8)), QSize(16, 16)));
+        // Its box is its red outline's, 4 px right of the square the pointer maps.
+        EXPECT_EQ(cell->rect(), QRect(canvas->mapToGlobal(centre - QPoint(4, 8)), QSize(16, 16)));
     }
     const QPoint strip = canvas->mapToGlobal(QPoint(260, 10));
     EXPECT_EQ(chart->childAt(strip.x(), strip.y()), nullptr);
@@ -134,6 +138,51 @@ TEST_F(ChartAccessibleTest, PointsMapToTheirCellsAndActionsClick) {
     chart->child(0x41)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     ASSERT_EQ(toolkit->queuedEvents(), 1u);
     EXPECT_EQ(toolkit->waitEvent(), (ToolkitEvent{Clicked{MouseButton::Left, {24, 72}}}));
+}
+
+// Each cell has its row's and its column's header, named by the hex digit as the chart is read;
+// the table's row and column descriptions say the same.
+TEST_F(ChartAccessibleTest, HeadersNameRowsAndColumnsInHex) {
+    QAccessibleInterface* chart = table();
+    QAccessibleTableInterface* grid = chart->tableInterface();
+    QWidget* canvas = toolkit->canvasWidget();
+    QAccessibleTableCellInterface* cell = chart->child(0xC1)->tableCellInterface();
+    ASSERT_NE(cell, nullptr);
+    ASSERT_EQ(cell->rowHeaderCells().size(), 1);
+    ASSERT_EQ(cell->columnHeaderCells().size(), 1);
+    QAccessibleInterface* row = cell->rowHeaderCells()[0];
+    QAccessibleInterface* column = cell->columnHeaderCells()[0];
+    EXPECT_EQ(row->role(), QAccessible::RowHeader);
+    EXPECT_EQ(row->text(QAccessible::Name), "C_");
+    EXPECT_EQ(row->parent(), chart);
+    EXPECT_EQ(row->rect(), QRect(canvas->mapToGlobal(QPoint(4, 192)), QSize(256, 16)));
+    EXPECT_EQ(column->role(), QAccessible::ColumnHeader);
+    EXPECT_EQ(column->text(QAccessible::Name), "_1");
+    EXPECT_EQ(column->rect(), QRect(canvas->mapToGlobal(QPoint(20, 0)), QSize(16, 256)));
+    // One object per header, whichever cell asks.
+    EXPECT_EQ(chart->child(0xCF)->tableCellInterface()->rowHeaderCells()[0], row);
+    EXPECT_EQ(grid->rowDescription(15), "F_");
+    EXPECT_EQ(grid->columnDescription(10), "_A");
+    EXPECT_EQ(grid->rowDescription(16), "");
+    EXPECT_EQ(grid->columnDescription(-1), "");
+}
+
+// A key opens the menu with the page shown as its current item, which a reader then says.
+TEST_F(ChartAccessibleTest, TheMenuOpensOnTheCheckedItem) {
+    ASSERT_TRUE(toolkit->createMenu());
+    for (const int id : {0, 1, 2}) {
+        toolkit->appendMenuItem(id, std::to_string(id));
+    }
+    toolkit->setMenuCheck(2, true);
+    QString current;
+    QTimer::singleShot(200, [&current] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            current = menu->activeAction() != nullptr ? menu->activeAction()->text() : "none";
+            menu->close();
+        }
+    });
+    toolkit->showMenuAt({8, 16});
+    EXPECT_EQ(current, "2");
 }
 
 }  // namespace
