@@ -324,6 +324,42 @@ case_screen_reader() {
         fail "$(cat "$WORK/probe.log")"
 }
 
+# What a screen-reader user hears: Orca itself, through a speech server that writes down what it
+# is given, against the steps of speech.txt. After each step Orca must have said the step's lines
+# in their order, and no other cell: as many lines as there name a cell ("... 1A.").
+case_speech() {
+    start_x
+    start_atspi
+    start_speech
+    start_orca logged
+    start_app
+    focus_window
+    local fixture
+    fixture=$(dirname "$0")/speech.txt
+    grep -q '^> ' "$fixture" || fail "no steps in $fixture"
+    cells() { grep -cE '(^| )[0-9A-F]{2}\.$' || true; }
+    local keys heard want step=0
+    while IFS= read -r keys; do
+        step=$((step + 1))
+        want=$(awk -v step="$step" '/^> / { n++; next } n == step' "$fixture")
+        if [ "$keys" = start ]; then
+            poll 20 speech_settled 1 || true
+            heard=$(spoken_since 1)
+        else
+            # shellcheck disable=SC2086 # one word per key
+            heard=$(say_after $keys)
+        fi
+        # Each wanted line, in order, somewhere after the one before.
+        awk 'BEGIN { i = 0 } NR == FNR { want[n++] = $0; next } i < n && $0 == want[i] { i++ }
+             END { exit (i < n) }' <(printf '%s\n' "$want") <(printf '%s\n' "$heard") &&
+            [ "$(cells <<<"$heard")" = "$(cells <<<"$want")" ] ||
+            fail "after '$keys' Orca said:
+$heard
+--- not:
+$want"
+    done < <(sed -n 's/^> //p' "$fixture")
+}
+
 # On a high-density screen each image pixel covers scale x scale device pixels (at 1.5, 3 x 3
 # for every 2 x 2), and the cell under the device pixel is the one outlined and copied, up to the
 # last device row. Table: scale, what to do (move, or click), a device pixel, the title or the
