@@ -1,4 +1,5 @@
-// The POSIX file layer: descriptors, with flock for the hold on a file.
+// The Linux file layer: descriptors, with flock for the hold on a file; fallocate, O_PATH,
+// getrandom and the Linux extended-attribute calls make it Linux rather than POSIX.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
