@@ -714,8 +714,4 @@ void LockedFile::close() noexcept {
     target_ = {};
 }
 
-const std::error_category& systemCategory() noexcept {
-    return std::system_category();
-}
-
 }  // namespace glyphgrid
