@@ -16,10 +16,13 @@
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "prefs/default_signal_ignored_posix.h"
+#include "prefs/file_save.h"
 #include "prefs/locked_file.h"
 #include "prefs/system_error.h"
 
@@ -32,8 +35,6 @@ namespace fs = std::filesystem;
 constexpr std::chrono::milliseconds kLockWait{3000};
 // Attempts of an open that does not wait, each after the file was replaced under it.
 constexpr int kQuickAttempts = 8;
-// The most line ends an in-place rewrite writes over an old tail (see rewriteInPlace).
-constexpr off_t kMaxFill = 1 << 20;
 
 int fdOf(LockedFile::NativeHandle handle) noexcept {
     return static_cast<int>(handle);
@@ -41,10 +42,6 @@ int fdOf(LockedFile::NativeHandle handle) noexcept {
 
 std::error_code errnoCode(int value = errno) noexcept {
     return systemError(value);
-}
-
-std::error_code partlyWritten(int value = errno) noexcept {
-    return {value, partlyWrittenCategory()};
 }
 
 void closeFd(int fd) noexcept {
@@ -361,58 +358,6 @@ Carried carryOver(const struct stat& old, int from, int to) noexcept {
     return carried;
 }
 
-// The fallback where the file cannot be replaced: the old file takes the text itself. Space
-// for a longer text is claimed first, without changing the size, so that a full disk fails
-// before any byte changes; and so does a text beyond the file-size limit. A text shorter than
-// the old one is filled out with line ends over the old tail, so that one write leaves the old
-// text nowhere: a crash before the cut leaves the new lines and blank ones.
-std::error_code rewriteInPlace(int fd, std::string_view data) noexcept {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        return errnoCode();
-    }
-    const auto size = static_cast<off_t>(data.size());
-    // The fill stops at the file-size limit: the text alone may fit where the old length does
-    // not, and a crash before the cut then leaves the old bytes beyond the limit.
-    struct rlimit limit {};
-    off_t fillTo = st.st_size;
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-        if (static_cast<rlim_t>(size) > limit.rlim_cur) {
-            return errnoCode(EFBIG);
-        }
-        if (static_cast<rlim_t>(fillTo) > limit.rlim_cur) {
-            fillTo = static_cast<off_t>(limit.rlim_cur);
-        }
-    }
-    std::string filled;
-    if (fillTo > size && fillTo - size <= kMaxFill) {
-        try {
-            filled.reserve(static_cast<std::size_t>(fillTo));
-            filled.append(data);
-            filled.append(static_cast<std::size_t>(fillTo - size), '\n');
-            data = filled;
-        } catch (const std::bad_alloc&) {
-            // The text alone, then: a crash before the cut leaves the old tail behind it.
-        }
-    }
-    if (size > st.st_size && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0 &&
-        errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
-        return errnoCode();
-    }
-    if (::lseek(fd, 0, SEEK_SET) != 0) {
-        return errnoCode();
-    }
-    std::size_t written = 0;
-    const std::error_code error = writeAll(fd, data, written);
-    if (error) {
-        return written == 0 ? error : partlyWritten(error.value());
-    }
-    if (::ftruncate(fd, size) != 0 || ::fsync(fd) != 0) {
-        return partlyWritten();
-    }
-    return {};
-}
-
 // The new file's name: "." and the file's name, this program's mark, six random characters.
 // The mark keeps the cleaner off the temporary files of other programs that save the same file
 // (".thesis.txt.Ab12Cd"), as a symbolic link to someone's file can make it.
@@ -536,6 +481,136 @@ bool directoryRefuses(int error) noexcept {
     return error == EACCES || error == EPERM || error == EROFS;
 }
 
+// The save's steps on Linux. The old file is handle (-1 for a file still to be created, whose
+// directory hold holds); the new file is a descriptor until it takes the name.
+class LinuxSave final : public SaveSteps {
+  public:
+    LinuxSave(LockedFile::NativeHandle& handle, LockedFile::NativeHandle& hold, fs::path target)
+        : handle_(handle), hold_(hold), old_(fdOf(handle)), target_(std::move(target)) {}
+    ~LinuxSave() { discardNewFile(); }
+    LinuxSave(const LinuxSave&) = delete;
+    LinuxSave& operator=(const LinuxSave&) = delete;
+
+    std::error_code examine(OldFile& old) noexcept override {
+        if (old_ >= 0 && ::fstat(old_, &st_) != 0) {
+            return errnoCode();
+        }
+        try {
+            removeLeftovers(target_);
+        } catch (const std::bad_alloc&) {
+            return errnoCode(ENOMEM);
+        }
+        old.exists = old_ >= 0;
+        old.otherLinks = old.exists && st_.st_nlink > 1;
+        return {};
+    }
+
+    std::error_code makeNewFile(bool& folderRefuses) noexcept override {
+        try {
+            // Private until it has the old file's mode; a new file gets what any new file would.
+            fd_ = makeTemporary(target_, old_ >= 0 ? 0600 : 0666, name_);
+        } catch (const std::bad_alloc&) {
+            return errnoCode(ENOMEM);
+        }
+        if (fd_ < 0) {
+            folderRefuses = directoryRefuses(errno);
+            return errnoCode();
+        }
+        return {};
+    }
+
+    std::error_code carryAttributes(bool& all) noexcept override {
+        const Carried carried = carryOver(st_, old_, fd_);
+        all = carried.all;
+        return carried.error;
+    }
+
+    std::error_code writeNewFile(std::string_view data) noexcept override {
+        std::size_t written = 0;
+        return writeAll(fd_, data, written);
+    }
+
+    std::error_code flushNewFile() noexcept override {
+        return ::fsync(fd_) == 0 ? std::error_code() : errnoCode();
+    }
+
+    std::error_code renameNewFile(bool& refusedButWritable) noexcept override {
+        if (::rename(name_.c_str(), target_.c_str()) == 0) {
+            return {};
+        }
+        refusedButWritable = renameRefusedButWritable(errno);
+        return errnoCode();
+    }
+
+    std::error_code adoptNewFile() noexcept override {
+        closeFd(old_);
+        closeFd(fdOf(std::exchange(hold_, LockedFile::kNoHandle)));  // the name holds it now
+        handle_ = std::exchange(fd_, -1);
+        name_.clear();
+        return syncDirectory(target_);
+    }
+
+    void discardNewFile() noexcept override {
+        if (fd_ >= 0) {
+            ::unlink(name_.c_str());
+            ::close(std::exchange(fd_, -1));
+        }
+    }
+
+    std::error_code oldSize(std::uint64_t& size) noexcept override {
+        struct stat st {};
+        if (::fstat(old_, &st) != 0) {
+            return errnoCode();
+        }
+        size = static_cast<std::uint64_t>(st.st_size);
+        return {};
+    }
+
+    std::optional<std::uint64_t> fileSizeLimit() noexcept override {
+        struct rlimit limit {};
+        if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(limit.rlim_cur);
+    }
+
+    std::error_code tooLarge() noexcept override { return errnoCode(EFBIG); }
+
+    std::error_code claimSpace(std::uint64_t size) noexcept override {
+        // Where the file system cannot claim room ahead, the write finds out.
+        if (::fallocate(old_, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0 &&
+            errno != EOPNOTSUPP && errno != ENOSYS && errno != EINVAL) {
+            return errnoCode();
+        }
+        return {};
+    }
+
+    std::error_code writeOldFile(std::string_view data, std::size_t& written) noexcept override {
+        written = 0;
+        if (::lseek(old_, 0, SEEK_SET) != 0) {
+            return errnoCode();
+        }
+        return writeAll(old_, data, written);
+    }
+
+    std::error_code cutOldFile(std::uint64_t size) noexcept override {
+        return ::ftruncate(old_, static_cast<off_t>(size)) == 0 ? std::error_code() : errnoCode();
+    }
+
+    std::error_code flushOldFile() noexcept override {
+        return ::fsync(old_) == 0 ? std::error_code() : errnoCode();
+    }
+
+  private:
+    LockedFile::NativeHandle& handle_;
+    LockedFile::NativeHandle& hold_;
+    const int old_;
+    const fs::path target_;
+    struct stat st_ {};
+    int fd_ = -1;
+    std::string name_;
+};
+
 }  // namespace
 
 LockedFile LockedFile::openForUpdate(const FilePath& name) {
@@ -652,59 +727,12 @@ std::error_code LockedFile::replace(std::string_view data) noexcept {
     }
     // Beyond RLIMIT_FSIZE a write fails with EFBIG instead of ending the process mid-save.
     DefaultSignalIgnored fileSizeSignal(SIGXFSZ);
-    const int old = fdOf(handle_);  // -1 for a file still to be created
-    struct stat st {};
-    if (old >= 0 && ::fstat(old, &st) != 0) {
-        return errnoCode();
-    }
-    fs::path target;
-    std::string name;
-    int fd = -1;
     try {
-        target = target_.utf8();
-        removeLeftovers(target);
-        // Renaming a new file over one of several hard links would part it from the others.
-        if (old >= 0 && st.st_nlink > 1) {
-            return rewriteInPlace(old, data);
-        }
-        // Private until it has the old file's mode; a new file gets what any new file would.
-        fd = makeTemporary(target, old >= 0 ? 0600 : 0666, name);
+        LinuxSave steps(handle_, hold_, target_.utf8());
+        return saveText(steps, data);
     } catch (const std::bad_alloc&) {
         return errnoCode(ENOMEM);
     }
-    if (fd < 0) {
-        const int error = errno;
-        return old >= 0 && directoryRefuses(error) ? rewriteInPlace(old, data) : errnoCode(error);
-    }
-    // Locked before it has the name (makeTemporary), so that the name never leads to an unlocked
-    // file.
-    bool inPlace = false;
-    std::error_code error;
-    if (old >= 0) {
-        const Carried carried = carryOver(st, old, fd);
-        error = carried.error;
-        inPlace = !carried.all;
-    }
-    if (!error && !inPlace) {
-        std::size_t written = 0;
-        error = writeAll(fd, data, written);
-    }
-    if (!error && !inPlace && ::fsync(fd) != 0) {
-        error = errnoCode();
-    }
-    if (!error && !inPlace && ::rename(name.c_str(), target.c_str()) != 0) {
-        error = errnoCode();
-        inPlace = old >= 0 && renameRefusedButWritable(error.value());
-    }
-    if (error || inPlace) {
-        ::unlink(name.c_str());
-        ::close(fd);
-        return inPlace ? rewriteInPlace(old, data) : error;
-    }
-    closeFd(old);
-    closeFd(fdOf(std::exchange(hold_, kNoHandle)));  // the name is held with the file now
-    handle_ = fd;
-    return syncDirectory(target);
 }
 
 void LockedFile::close() noexcept {

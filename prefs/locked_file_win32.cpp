@@ -6,8 +6,11 @@
 #include <iterator>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "prefs/file_save.h"
 #include "prefs/locked_file.h"
 #include "prefs/system_error.h"
 
@@ -65,57 +68,6 @@ std::error_code writeAll(HANDLE h, std::string_view data, std::size_t& written) 
         }
         data.remove_prefix(put);
         written += put;
-    }
-    return {};
-}
-
-// A failure of an in-place rewrite once its write has begun: the file may hold part of the text.
-std::error_code partlyWritten(DWORD code = ::GetLastError()) noexcept {
-    return {static_cast<int>(code), partlyWrittenCategory()};
-}
-
-// The most line ends an in-place rewrite writes over an old tail (see rewriteInPlace).
-constexpr LONGLONG kMaxFill = 1 << 20;
-
-// Where no new file can take the name, the old file takes the text itself: one write of the
-// text from the start, filled out with line ends to the old length (so that until the cut the
-// old tail reads as blank lines, not as settings), then the cut, then the flush. Nothing is
-// changed before that write; a failure from it on may leave part of the text.
-std::error_code rewriteInPlace(HANDLE h, std::string_view data) noexcept {
-    LARGE_INTEGER oldSize{};
-    if (!::GetFileSizeEx(h, &oldSize)) {
-        return win32Error();
-    }
-    LARGE_INTEGER size{};
-    size.QuadPart = static_cast<LONGLONG>(data.size());
-    std::string filled;
-    if (oldSize.QuadPart > size.QuadPart && oldSize.QuadPart - size.QuadPart <= kMaxFill) {
-        try {
-            filled.reserve(static_cast<std::size_t>(oldSize.QuadPart));
-            filled.append(data);
-            filled.append(static_cast<std::size_t>(oldSize.QuadPart - size.QuadPart), '\n');
-            data = filled;
-        } catch (const std::bad_alloc&) {
-            // The text alone, then: a crash before the cut leaves the old tail behind it.
-        }
-    }
-    if (data.size() > kChunk) {
-        return win32Error(ERROR_FILE_TOO_LARGE);  // more than one write
-    }
-    if (::SetFilePointer(h, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
-        return win32Error();
-    }
-    DWORD put = 0;
-    if (!::WriteFile(h, data.data(), static_cast<DWORD>(data.size()), &put, nullptr)) {
-        const DWORD cause = ::GetLastError();
-        return put == 0 ? win32Error(cause) : partlyWritten(cause);
-    }
-    if (put != data.size()) {
-        return partlyWritten(ERROR_WRITE_FAULT);
-    }
-    if (!::SetFilePointerEx(h, size, nullptr, FILE_BEGIN) || !::SetEndOfFile(h) ||
-        !::FlushFileBuffers(h)) {
-        return partlyWritten();
     }
     return {};
 }
@@ -237,9 +189,168 @@ HANDLE makeTemporary(const std::wstring& target, std::wstring& name, std::error_
 }
 
 // Why a new file could not be made beside the file: the folder takes none.
-bool folderRefuses(const std::error_code& error) noexcept {
+bool refusedByTheFolder(const std::error_code& error) noexcept {
     return error == win32Error(ERROR_ACCESS_DENIED) || error == win32Error(ERROR_WRITE_PROTECT);
 }
+
+// The save's steps on Windows. The old file is handle, which the share mode holds; for the
+// rename that hold is let go and taken again on whichever file then has the name.
+class Win32Save final : public SaveSteps {
+  public:
+    Win32Save(LockedFile::NativeHandle& handle, std::wstring target)
+        : handle_(handle), target_(std::move(target)) {}
+    ~Win32Save() { discardNewFile(); }
+    Win32Save(const Win32Save&) = delete;
+    Win32Save& operator=(const Win32Save&) = delete;
+
+    std::error_code examine(OldFile& old) noexcept override {
+        if (!::GetFileInformationByHandle(native(handle_), &info_)) {
+            return win32Error();
+        }
+        old.exists = true;  // createForUpdate made it, empty, if it was missing
+        return {};
+    }
+
+    std::error_code makeNewFile(bool& folderRefuses) noexcept override {
+        std::error_code error;
+        try {
+            fresh_ = makeTemporary(target_, name_, error);
+        } catch (const std::bad_alloc&) {
+            return win32Error(ERROR_NOT_ENOUGH_MEMORY);
+        }
+        folderRefuses = refusedByTheFolder(error);
+        return error;
+    }
+
+    // The file attributes (hidden, system, ...) that SetFileInformationByHandle sets; read-only
+    // would lock ourselves out.
+    std::error_code carryAttributes(bool& all) noexcept override {
+        FILE_BASIC_INFO basic{};  // times of 0 stay as they are
+        basic.FileAttributes =
+            info_.dwFileAttributes &
+            (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED |
+             FILE_ATTRIBUTE_OFFLINE | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY);
+        if (basic.FileAttributes == 0) {
+            basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+        }
+        all = ::SetFileInformationByHandle(fresh_, FileBasicInfo, &basic, sizeof basic) != 0;
+        return {};
+    }
+
+    std::error_code writeNewFile(std::string_view data) noexcept override {
+        std::size_t written = 0;
+        return writeAll(fresh_, data, written);
+    }
+
+    std::error_code flushNewFile() noexcept override {
+        const bool flushed = ::FlushFileBuffers(fresh_) != 0;
+        const DWORD cause = ::GetLastError();
+        const bool closed = ::CloseHandle(std::exchange(fresh_, INVALID_HANDLE_VALUE)) != 0;
+        if (!flushed || !closed) {
+            return win32Error(flushed ? ::GetLastError() : cause);
+        }
+        return {};
+    }
+
+    std::error_code renameNewFile(bool& refusedButWritable) noexcept override {
+        ::CloseHandle(native(std::exchange(handle_, LockedFile::kNoHandle)));
+        const DWORD renamed = renameOver(name_.c_str(), target_.c_str());
+        if (renamed == ERROR_SUCCESS) {
+            return {};
+        }
+        std::error_code cause;
+        if (heldByAReader(renamed)) {
+            // Still held by a reader that shares no deletion, or by another instance that took
+            // the old file as we let go of it: the file takes the text itself once we may write.
+            HANDLE h = openForUpdateWaiting(target_.c_str(), OPEN_EXISTING, cause);
+            if (h != INVALID_HANDLE_VALUE) {
+                handle_ = held(h);
+                refusedButWritable = true;
+                return win32Error(renamed);
+            }
+        }
+        holdAgain();
+        return win32Error(renamed);
+    }
+
+    std::error_code adoptNewFile() noexcept override {
+        name_.clear();
+        holdAgain();
+        return {};
+    }
+
+    void discardNewFile() noexcept override {
+        if (fresh_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(std::exchange(fresh_, INVALID_HANDLE_VALUE));
+        }
+        if (!name_.empty()) {
+            ::DeleteFileW(name_.c_str());
+            name_.clear();
+        }
+    }
+
+    std::error_code oldSize(std::uint64_t& size) noexcept override {
+        LARGE_INTEGER old{};
+        if (!::GetFileSizeEx(native(handle_), &old)) {
+            return win32Error();
+        }
+        size = static_cast<std::uint64_t>(old.QuadPart);
+        return {};
+    }
+
+    // Windows has no limit of its own on a file's size for a process.
+    std::optional<std::uint64_t> fileSizeLimit() noexcept override { return std::nullopt; }
+    std::error_code tooLarge() noexcept override { return win32Error(ERROR_FILE_TOO_LARGE); }
+    std::error_code claimSpace(std::uint64_t) noexcept override { return {}; }
+
+    std::error_code writeOldFile(std::string_view data, std::size_t& written) noexcept override {
+        written = 0;
+        if (data.size() > kChunk) {
+            return win32Error(ERROR_FILE_TOO_LARGE);  // more than one write
+        }
+        if (::SetFilePointer(native(handle_), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
+            return win32Error();
+        }
+        DWORD put = 0;
+        const bool wrote = ::WriteFile(native(handle_), data.data(),
+                                       static_cast<DWORD>(data.size()), &put, nullptr) != 0;
+        written = put;
+        if (!wrote) {
+            return win32Error();
+        }
+        return put == data.size() ? std::error_code() : win32Error(ERROR_WRITE_FAULT);
+    }
+
+    std::error_code cutOldFile(std::uint64_t size) noexcept override {
+        LARGE_INTEGER end{};
+        end.QuadPart = static_cast<LONGLONG>(size);
+        if (!::SetFilePointerEx(native(handle_), end, nullptr, FILE_BEGIN) ||
+            !::SetEndOfFile(native(handle_))) {
+            return win32Error();
+        }
+        return {};
+    }
+
+    std::error_code flushOldFile() noexcept override {
+        return ::FlushFileBuffers(native(handle_)) ? std::error_code() : win32Error();
+    }
+
+  private:
+    // The hold again, on whichever file now has the name.
+    void holdAgain() noexcept {
+        std::error_code cause;
+        HANDLE h = openRegular(target_.c_str(), kUpdate, kUpdateShare, OPEN_EXISTING, cause);
+        if (h != INVALID_HANDLE_VALUE) {
+            handle_ = held(h);
+        }
+    }
+
+    LockedFile::NativeHandle& handle_;
+    const std::wstring target_;
+    BY_HANDLE_FILE_INFORMATION info_{};
+    HANDLE fresh_ = INVALID_HANDLE_VALUE;
+    std::wstring name_;
+};
 
 }  // namespace
 
@@ -338,72 +449,13 @@ bool LockedFile::rewind() noexcept {
            ::SetFilePointer(native(handle_), 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER;
 }
 
-// The share mode that holds the old file also keeps it from being renamed over, so the hold is
-// let go just for the rename and taken again on the new file right after. A writer that gets
-// in between makes the rename fail, and the old file stays as it was.
 std::error_code LockedFile::replace(std::string_view data) noexcept {
     if (!isOpen() || target_.empty()) {
         return win32Error(ERROR_INVALID_HANDLE);
     }
     try {
-        const std::wstring target = target_.wide();
-        std::wstring name;
-        std::error_code error;
-        HANDLE fresh = makeTemporary(target, name, error);
-        if (fresh == INVALID_HANDLE_VALUE) {
-            return folderRefuses(error) ? rewriteInPlace(native(handle_), data) : error;
-        }
-        BY_HANDLE_FILE_INFORMATION old{};
-        if (!::GetFileInformationByHandle(native(handle_), &old)) {
-            error = win32Error();
-        }
-        if (!error) {
-            std::size_t written = 0;
-            error = writeAll(fresh, data, written);
-        }
-        if (!error && !::FlushFileBuffers(fresh)) {
-            error = win32Error();
-        }
-        if (!::CloseHandle(fresh) && !error) {
-            error = win32Error();
-        }
-        // The old file's attributes (hidden, system, ...) go to the new one; where they cannot,
-        // the old file takes the text itself.
-        bool inPlace = false;
-        if (!error) {
-            // Those that SetFileAttributesW sets; read-only would lock ourselves out.
-            const DWORD attributes = old.dwFileAttributes &
-                                     (FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_HIDDEN |
-                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED | FILE_ATTRIBUTE_OFFLINE |
-                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_TEMPORARY);
-            inPlace = !::SetFileAttributesW(name.c_str(),
-                                            attributes != 0 ? attributes : FILE_ATTRIBUTE_NORMAL);
-        }
-        if (error || inPlace) {
-            ::DeleteFileW(name.c_str());
-            return inPlace ? rewriteInPlace(native(handle_), data) : error;
-        }
-        ::CloseHandle(native(release()));
-        const DWORD renamed = renameOver(name.c_str(), target.c_str());
-        if (renamed != ERROR_SUCCESS) {
-            ::DeleteFileW(name.c_str());
-        }
-        std::error_code cause;
-        if (renamed != ERROR_SUCCESS && heldByAReader(renamed)) {
-            // Still held by a reader that shares no deletion, or by another instance that took
-            // the old file as we let go of it: the file takes the text itself once we may write.
-            HANDLE h = openForUpdateWaiting(target.c_str(), OPEN_EXISTING, cause);
-            if (h != INVALID_HANDLE_VALUE) {
-                handle_ = held(h);
-                return rewriteInPlace(h, data);
-            }
-        }
-        // The hold again, on whichever file now has the name.
-        HANDLE h = openRegular(target.c_str(), kUpdate, kUpdateShare, OPEN_EXISTING, cause);
-        if (h != INVALID_HANDLE_VALUE) {
-            handle_ = held(h);
-        }
-        return renamed == ERROR_SUCCESS ? std::error_code() : win32Error(renamed);
+        Win32Save steps(handle_, target_.wide());
+        return saveText(steps, data);
     } catch (const std::bad_alloc&) {
         return win32Error(ERROR_NOT_ENOUGH_MEMORY);
     }
