@@ -15,10 +15,11 @@ constexpr std::size_t kStaleBlocks = 1024;
 
 using Bytes = std::array<std::uint8_t, kBlockBytes>;
 
-// size bytes of a block at p, zeros after them.
-Bytes blockAt(const std::uint8_t* p, std::size_t size) {
+// Block b of a row of stride bytes, zeros past the row's end.
+Bytes blockOf(const std::uint8_t* row, std::size_t stride, int b) {
+    const std::size_t at = static_cast<std::size_t>(b) * kBlockBytes;
     Bytes block{};
-    std::memcpy(block.data(), p, size);
+    std::memcpy(block.data(), row + at, std::min(stride - at, kBlockBytes));
     return block;
 }
 
@@ -67,36 +68,34 @@ void Damage::takeWhole(const RgbImage& image) {
     std::uint32_t* shownRow = shown_.data();
     for (int y = 0; y < height_; ++y, row += stride, shownRow += blocksPerRow_) {
         for (int b = 0; b < blocksPerRow_; ++b) {
-            const std::size_t at = static_cast<std::size_t>(b) * kBlockBytes;
-            shownRow[b] = indexOf(blockAt(row + at, std::min(stride - at, kBlockBytes)));
+            shownRow[b] = indexOf(blockOf(row, stride, b));
         }
     }
     distinctWhenTaken_ = distinct_.size();
 }
 
+std::size_t Damage::slotOf(const Block& block) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t slot = hashOf(block) & mask;
+    while (slots_[slot] != 0 && distinct_[slots_[slot] - 1] != block) {
+        slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
 std::uint32_t Damage::indexOf(const Block& block) {
     if ((distinct_.size() + 1) * 2 > slots_.size()) {
         slots_.assign(slots_.size() * 2, 0);
-        const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = 0; i < distinct_.size(); ++i) {
-            std::size_t slot = hashOf(distinct_[i]) & mask;
-            while (slots_[slot] != 0) {
-                slot = (slot + 1) & mask;
-            }
-            slots_[slot] = static_cast<std::uint32_t>(i + 1);
+            slots_[slotOf(distinct_[i])] = static_cast<std::uint32_t>(i + 1);
         }
     }
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hashOf(block) & mask;; slot = (slot + 1) & mask) {
-        if (slots_[slot] == 0) {
-            distinct_.push_back(block);
-            slots_[slot] = static_cast<std::uint32_t>(distinct_.size());
-            return slots_[slot] - 1;
-        }
-        if (distinct_[slots_[slot] - 1] == block) {
-            return slots_[slot] - 1;
-        }
+    std::uint32_t& slot = slots_[slotOf(block)];
+    if (slot == 0) {
+        distinct_.push_back(block);
+        slot = static_cast<std::uint32_t>(distinct_.size());
     }
+    return slot - 1;
 }
 
 std::vector<Damage::Rect> Damage::takeChangedRects(const RgbImage& image, int gap,
@@ -120,33 +119,24 @@ std::vector<Damage::Rect> Damage::takeChangedRects(const RgbImage& image, int ga
     for (int y = 0; y < height_; ++y) {
         const std::uint8_t* row = image.bytes().data() + static_cast<std::size_t>(y) * stride;
         std::uint32_t* shownRow = shown_.data() + static_cast<std::size_t>(y) * blocks;
-        // Most rows are as they were: one look at each block, and only a row that differs
-        // has its blocks marked.
-        int first = 0;
-        while (first < wholeBlocks &&
-               sameWholeBlock(row + static_cast<std::size_t>(first) * kBlockBytes,
-                              distinct_[shownRow[first]])) {
-            ++first;
+        bool any = false;
+        for (int b = 0; b < wholeBlocks; ++b) {
+            const bool differs = !sameWholeBlock(row + static_cast<std::size_t>(b) * kBlockBytes,
+                                                 distinct_[shownRow[b]]);
+            changed[static_cast<std::size_t>(b)] = differs;
+            any = any || differs;
         }
-        const bool lastDiffers =
-            wholeBlocks < blocks &&
-            std::memcmp(row + static_cast<std::size_t>(wholeBlocks) * kBlockBytes,
-                        distinct_[shownRow[wholeBlocks]].data(), lastSize) != 0;
-        const bool any = first < wholeBlocks || lastDiffers;
-        if (any) {
-            std::fill(changed.begin(), changed.begin() + first, 0);
-            for (int b = first; b < wholeBlocks; ++b) {
-                changed[static_cast<std::size_t>(b)] = !sameWholeBlock(
-                    row + static_cast<std::size_t>(b) * kBlockBytes, distinct_[shownRow[b]]);
-            }
-            if (wholeBlocks < blocks) {
-                changed[static_cast<std::size_t>(wholeBlocks)] = lastDiffers;
-            }
+        if (wholeBlocks < blocks) {
+            const bool differs =
+                std::memcmp(row + static_cast<std::size_t>(wholeBlocks) * kBlockBytes,
+                            distinct_[shownRow[wholeBlocks]].data(), lastSize) != 0;
+            changed[static_cast<std::size_t>(wholeBlocks)] = differs;
+            any = any || differs;
         }
         spans.clear();
         if (any) {
             const auto changedAt = [&](int block) {
-                return changed[static_cast<std::size_t>(block)];
+                return changed[static_cast<std::size_t>(block)] != 0;
             };
             for (int block = 0; block < blocks; ++block) {
                 if (!changedAt(block)) {
@@ -165,8 +155,7 @@ std::vector<Damage::Rect> Damage::takeChangedRects(const RgbImage& image, int ga
             }
             for (int b = 0; b < blocks; ++b) {
                 if (changedAt(b)) {
-                    const std::size_t at = static_cast<std::size_t>(b) * kBlockBytes;
-                    shownRow[b] = indexOf(blockAt(row + at, std::min(stride - at, kBlockBytes)));
+                    shownRow[b] = indexOf(blockOf(row, stride, b));
                 }
             }
         }

@@ -38,6 +38,8 @@ class Damage {
     void takeWhole(const RgbImage& image);
     // The index in distinct_ of a block of these bytes, added if there is none.
     std::uint32_t indexOf(const Block& block);
+    // The slot of slots_ that holds these bytes, or the free one where they would go.
+    std::size_t slotOf(const Block& block) const;
 
     int width_ = 0;
     int height_ = 0;
