@@ -23,8 +23,9 @@
 # BUILD_DIR (default build/startup-release) is configured as a Release tree if it is not one
 # yet; glyphgrid, startup_probe and bare_window are brought up to date in it before measuring.
 # GLYPHGRID, if set, names another build of the program to measure with this probe, such as an
-# older one. BEFORE, if set, names one more build, measured in each run beside the program, so
-# that a change is seen before and after under the same load; its figures come as "before".
+# older one. BEFORE, if set, names one more build (with --wine, another EXE), measured in each
+# run beside the program, so that a change is seen before and after under the same load; its
+# figures come as "before".
 set -euo pipefail
 wine_exe=
 if [ "${1:-}" = --wine ]; then
@@ -53,7 +54,10 @@ program=("${GLYPHGRID:-$build/app/glyphgrid}")
 probe=$build/bench/startup/startup_probe
 bare=$build/bench/startup/bare_window
 bare_qt=$build/bench/startup/bare_qt_window
-before=${BEFORE:+$(realpath "$BEFORE")}
+before=()
+if [ -n "${BEFORE:-}" ]; then
+    before=("$(realpath "$BEFORE")")
+fi
 
 work=$(mktemp -d)
 XVFB_PID=
@@ -77,6 +81,9 @@ if [ -n "$wine_exe" ]; then
     make_template "$WINEPREFIX"
     start_wineserver "$WINEPREFIX"
     program=("$(wine_bin wine)" "$wine_exe")
+    if [ ${#before[@]} -gt 0 ]; then
+        before=("$(wine_bin wine)" "${before[0]}")
+    fi
     (cd "$(mktemp -d "$work/run.XXXXXX")" && "$probe" "${program[@]}" >/dev/null 2>&1) || {
         echo "measure.sh: the warm-up run under Wine failed" >&2
         exit 1
@@ -105,16 +112,20 @@ results=$work/results
 : >"$results"
 for run in $(seq "$runs"); do
     {
+        # The two take turns at going first, which under Wine costs the one that does.
+        if [ ${#before[@]} -gt 0 ] && [ $((run % 2)) -eq 0 ]; then
+            run_probe before "${moving[@]}" "${before[@]}"
+        fi
         run_probe glyphgrid "${moving[@]}" "${program[@]}"
-        if [ -n "$before" ]; then
-            run_probe before "${moving[@]}" "$before"
+        if [ ${#before[@]} -gt 0 ] && [ $((run % 2)) -eq 1 ]; then
+            run_probe before "${moving[@]}" "${before[@]}"
         fi
         run_probe bare "${moving[@]}" "$bare"
         run_probe bare_qt "$bare_qt"
         run_probe xfd --no-title xfd -fn fixed
     } >"$work/run"
     awk -v run="$run" '{print run, $1, $2}' "$work/run" >>"$results"
-    for name in glyphgrid ${before:+before}; do
+    for name in glyphgrid ${BEFORE:+before}; do
         awk -v run="$run" -v moves="$moves" -v p="$name" '
             { v[$1] = $2 }
             END {
@@ -175,6 +186,6 @@ summary() {
         "$(median "$p.across_program_cpu_us")" "$(median "$p.across_server_cpu_us")"
 }
 summary glyphgrid
-if [ -n "$before" ]; then
+if [ ${#before[@]} -gt 0 ]; then
     summary before
 fi
