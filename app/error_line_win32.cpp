@@ -3,12 +3,13 @@
 #include <string>
 
 #include "app/error_line.h"
+#include "text/utf16.h"
 
 namespace glyphgrid {
 
 std::string fullPathText(const FilePath& path) {
     // GetFullPathNameW rather than std::filesystem::absolute, which brings every file operation
-    // of the library into the program; and no std::codecvt for the UTF-8 either.
+    // of the library into the program.
     const std::wstring name = path.wide();
     std::wstring full(MAX_PATH, L'\0');
     DWORD length =
@@ -22,14 +23,7 @@ std::string fullPathText(const FilePath& path) {
         return path.utf8();
     }
     full.resize(length);
-    const int wide = static_cast<int>(full.size());
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, full.data(), wide, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0) {
-        ::WideCharToMultiByte(CP_UTF8, 0, full.data(), wide, text.data(), size, nullptr, nullptr);
-    }
-    return text;
+    return utf8From(full);
 }
 
 bool writeErrorLine(std::string_view line) noexcept {

@@ -13,6 +13,7 @@
 #include "prefs/file_save.h"
 #include "prefs/locked_file.h"
 #include "prefs/system_error.h"
+#include "text/utf16.h"
 
 namespace glyphgrid {
 namespace {
@@ -355,14 +356,7 @@ class Win32Save final : public SaveSteps {
 }  // namespace
 
 std::wstring FilePath::wide() const {
-    if (utf8_.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(std::min<std::size_t>(utf8_.size(), INT_MAX));
-    const int length = ::MultiByteToWideChar(CP_UTF8, 0, utf8_.data(), size, nullptr, 0);
-    std::wstring text(static_cast<std::size_t>(std::max(length, 0)), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, utf8_.data(), size, text.data(), length);
-    return text;
+    return glyphgrid::wide(utf8_);
 }
 
 LockedFile LockedFile::openForUpdate(const FilePath& path) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "prefs/system_error.h"
+#include "text/utf16.h"
 
 namespace glyphgrid {
 namespace {
@@ -19,14 +20,7 @@ class Win32Category final : public std::error_category {
             FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                 FORMAT_MESSAGE_IGNORE_INSERTS,
             nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-        std::string text;
-        if (length > 0) {
-            const int size = ::WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length),
-                                                   nullptr, 0, nullptr, nullptr);
-            text.resize(static_cast<std::size_t>(std::max(size, 0)));
-            ::WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), text.data(), size,
-                                  nullptr, nullptr);
-        }
+        std::string text = length > 0 ? utf8From(std::wstring_view(buffer, length)) : std::string();
         ::LocalFree(buffer);
         // Some texts run over several lines; the cause stays one.
         std::replace_if(

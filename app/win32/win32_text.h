@@ -5,11 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace glyphgrid {
+#include "text/utf16.h"  // wide(), the UTF-8 text in UTF-16
 
-// The UTF-8 text in UTF-16; empty for an empty text. Malformed sequences become replacement
-// characters.
-std::wstring wide(std::string_view utf8);
+namespace glyphgrid {
 
 // GetLastError() as "error N: the system's text", or "error N" where the system has no text.
 std::string lastErrorText();
