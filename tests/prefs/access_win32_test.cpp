@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -322,6 +323,23 @@ TEST(PreferenceFileWin32SaveTest, TenSavesAtOnceAllSave) {
     }
     EXPECT_TRUE(whole) << text;
     EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"glgr.ini"});
+}
+
+// A folder that takes no new file, holding a file that may be written: the save rewrites the
+// file in place, the whole new text and nothing of the longer old one's tail. The folder is
+// made outside Wine by unwritable_folder.sh, which names it in GLYPHGRID_UNWRITABLE_FOLDER.
+TEST(PreferenceFileWin32SaveTest, FolderThatTakesNoNewFileRewritesInPlace) {
+    const wchar_t* folder = ::_wgetenv(L"GLYPHGRID_UNWRITABLE_FOLDER");
+    if (folder == nullptr) {
+        GTEST_SKIP() << "unwritable_folder.sh makes the folder and runs this";
+    }
+    const fs::path path = fs::path(folder) / L"p.ini";
+    PreferenceFile prefs;
+    ASSERT_TRUE(prefs.create(path)) << prefs.lastError().message();
+    writeGeneral(prefs);
+    EXPECT_TRUE(prefs.close()) << prefs.lastError().message();
+    EXPECT_EQ(readBytes(path), kGeneral);
+    EXPECT_EQ(namesIn(folder), std::set<std::string>{"p.ini"});
 }
 
 // After the replace the handle holds the new file as it held the old one.
