@@ -26,14 +26,14 @@ bool CanvasInput::press(Button button, bool alone) {
     return captured_.has_value();
 }
 
-std::optional<Clicked> CanvasInput::release(Button button, PointerPos at) {
+std::optional<Clicked> CanvasInput::release(Button button, PointerPos at, bool shift) {
     const bool held = captured_ == button;
     captured_.reset();
     const bool inside = at.x >= 0 && at.x < width_ && at.y >= 0 && at.y < height_;
     if (!held || !inside) {
         return std::nullopt;
     }
-    return Clicked{button, at};
+    return Clicked{button, at, shift};
 }
 
 }  // namespace glyphgrid

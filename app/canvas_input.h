@@ -34,13 +34,13 @@ class CanvasInput {
     bool press(Button button, bool alone);
     // A button went up with the pointer there: the click of that button if its press took the
     // capture, the capture was not lost since and the position lies inside the canvas; nullopt
-    // otherwise. Either way the capture is over.
-    std::optional<Clicked> release(Button button, PointerPos at);
+    // otherwise; shift says whether Shift was held. Either way the capture is over.
+    std::optional<Clicked> release(Button button, PointerPos at, bool shift = false);
     // The system took the capture away: the release that follows is no click.
     void loseCapture() { captured_.reset(); }
 
     // A left click at a point of the canvas, made for the user: a screen reader's default action.
-    static Clicked clickAt(PointerPos at) { return {Button::Left, at}; }
+    static Clicked clickAt(PointerPos at) { return {Button::Left, at, false}; }
 
   private:
     int width_;

@@ -35,6 +35,7 @@ enum class MouseButton : std::uint8_t { Left, Right, Other };
 struct Clicked {
     MouseButton button = MouseButton::Left;
     PointerPos at;
+    bool shift = false;  // Shift was held as the button went up
     friend bool operator==(const Clicked&, const Clicked&) = default;
 };
 

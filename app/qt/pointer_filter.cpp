@@ -37,7 +37,8 @@ bool PointerFilter::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::MouseButtonRelease: {
             const auto& mouse = static_cast<const QMouseEvent&>(*event);
-            if (const auto click = input_.release(buttonOf(mouse), pixelAt(mouse))) {
+            const bool shift = mouse.modifiers().testFlag(Qt::ShiftModifier);
+            if (const auto click = input_.release(buttonOf(mouse), pixelAt(mouse), shift)) {
                 queue_(*click);
             }
             break;

@@ -208,7 +208,7 @@ LRESULT Win32Toolkit::CanvasWindow::handle(HWND hwnd, UINT message, WPARAM wPara
         case WM_LBUTTONUP:
         case WM_RBUTTONUP:
             // Handled here, so no WM_CONTEXTMENU follows a right click.
-            release(hwnd, message == WM_LBUTTONUP ? MK_LBUTTON : MK_RBUTTON, lParam);
+            release(hwnd, message == WM_LBUTTONUP ? MK_LBUTTON : MK_RBUTTON, wParam, lParam);
             return 0;
         case WM_CAPTURECHANGED:
             input_.loseCapture();
@@ -290,11 +290,11 @@ void Win32Toolkit::CanvasWindow::press(HWND hwnd, WPARAM button, WPARAM held) {
     }
 }
 
-void Win32Toolkit::CanvasWindow::release(HWND hwnd, WPARAM button, LPARAM lParam) {
+void Win32Toolkit::CanvasWindow::release(HWND hwnd, WPARAM button, WPARAM held, LPARAM lParam) {
     if (::GetCapture() != hwnd) {
         input_.loseCapture();
     }
-    const auto click = input_.release(buttonOf(button), pixelAt(lParam));
+    const auto click = input_.release(buttonOf(button), pixelAt(lParam), (held & MK_SHIFT) != 0);
     if (::GetCapture() == hwnd) {
         ::ReleaseCapture();
     }

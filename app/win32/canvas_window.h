@@ -70,7 +70,7 @@ class Win32Toolkit::CanvasWindow final : public Canvas, public AccessibleCanvas 
     void dropAccessible();
     void move(HWND hwnd, LPARAM lParam);
     void press(HWND hwnd, WPARAM button, WPARAM held);
-    void release(HWND hwnd, WPARAM button, LPARAM lParam);
+    void release(HWND hwnd, WPARAM button, WPARAM held, LPARAM lParam);
     static CanvasInput::Button buttonOf(WPARAM button);
     PointerPos pixelAt(LPARAM lParam) const;
     void convert(const Damage::Rect& rect);
