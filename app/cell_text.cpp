@@ -27,18 +27,71 @@ void appendUtf8(std::string& text, char32_t c) {
     }
 }
 
+std::string hex(std::uint8_t code) {
+    char digits[3];
+    std::snprintf(digits, sizeof digits, "%02X", unsigned{code});
+    return digits;
+}
+
+// Characters that put no ink on a page of their own: the controls, the spaces, the soft hyphen.
+bool showsNothing(char32_t c) {
+    return c <= 0x20 || (c >= 0x7F && c <= 0xA0) || c == 0xAD;
+}
+
 }  // namespace
 
+std::optional<std::u16string> shownText(CodePage page, std::uint8_t code) {
+    const CellCharacter cell = cellCharacter(page, code);
+    if (cell.kind == CellKind::Unassigned) {
+        return std::nullopt;
+    }
+    const char32_t c = cell.codePoint;
+    if (c == 0) {
+        return std::u16string();
+    }
+    if (c < 0x10000) {
+        return std::u16string(1, static_cast<char16_t>(c));
+    }
+    return std::u16string{static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
+                          static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+}
+
+std::string copiedCodePoint(std::uint8_t code) {
+    if (code == 0) {
+        return "copied empty text";
+    }
+    std::string text = "copied ";
+    if (!showsNothing(code)) {
+        appendUtf8(text, code);
+        text += ", ";
+    }
+    return text + "U+00" + hex(code);
+}
+
+std::string copiedShown(CodePage page, std::uint8_t code) {
+    const CellCharacter cell = cellCharacter(page, code);
+    if (cell.kind == CellKind::Unassigned) {
+        return "nothing copied, " + hex(code) + " unassigned";
+    }
+    if (cell.codePoint == 0) {
+        return "copied empty text";
+    }
+    std::string text = "copied ";
+    if (showsNothing(cell.codePoint)) {
+        return text + std::string(cell.name);
+    }
+    appendUtf8(text, cell.codePoint);
+    return text;
+}
+
 std::string cellName(CodePage page, std::uint8_t code) {
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02X", unsigned{code});
     const CellCharacter cell = cellCharacter(page, code);
     std::string name;
     if (cell.kind == CellKind::Drawn) {
         appendUtf8(name, cell.codePoint);
         name += ' ';
     }
-    return name + hex;
+    return name + hex(code);
 }
 
 std::string cellDescription(CodePage page, std::uint8_t code) {

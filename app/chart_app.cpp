@@ -3,6 +3,7 @@
 #include <utility>
 #include <variant>
 
+#include "app/cell_text.h"
 #include "app/chart_keys.h"
 #include "app/error_line.h"
 #include "chart/chart_renderer.h"
@@ -167,7 +168,7 @@ void ChartApp::onClick(const Clicked& click) {
         toolkit_.showMenu();
     } else if (click.button == MouseButton::Left) {
         if (const auto code = ChartRenderer::cellAt(click.at.x, click.at.y)) {
-            copyCell(*code);
+            click.shift ? copyShown(*code) : copyCell(*code);
         }
     }
 }
@@ -182,6 +183,9 @@ void ChartApp::onKey(KeyPress key) {
         case KeyAction::Kind::Copy:
             copyCell(action.cell);
             break;
+        case KeyAction::Kind::CopyShown:
+            copyShown(action.cell);
+            break;
         case KeyAction::Kind::OpenMenu:
             toolkit_.showMenuAt(menuCorner(action.cell));
             break;
@@ -194,6 +198,17 @@ void ChartApp::copyCell(std::uint8_t code) {
     // The code itself is the code point: no code-page conversion. Code 0 copies the empty text.
     clipText = code == 0 ? std::u16string() : std::u16string(1, static_cast<char16_t>(code));
     toolkit_.setClipboardText(clipText);
+    toolkit_.announce(copiedCodePoint(code));
+}
+
+// The character the cell shows, as its accessible name gives it; a byte without one copies
+// nothing and leaves the clipboard as it was.
+void ChartApp::copyShown(std::uint8_t code) {
+    if (auto text = shownText(static_cast<CodePage>(page), code)) {
+        clipText = std::move(*text);
+        toolkit_.setClipboardText(clipText);
+    }
+    toolkit_.announce(copiedShown(static_cast<CodePage>(page), code));
 }
 
 void ChartApp::reportFailure(const std::string& line) {

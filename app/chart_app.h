@@ -63,6 +63,7 @@ class ChartApp {
     void onClick(const Clicked& click);
     void onKey(KeyPress key);
     void copyCell(std::uint8_t code);
+    void copyShown(std::uint8_t code);
     void reportFailure(const std::string& line);
 
     Toolkit& toolkit_;

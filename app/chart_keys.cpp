@@ -51,8 +51,13 @@ KeyAction keyAction(KeyPress key, std::uint8_t cell) {
     if (ctrlOnly && key.key == Key::C) {
         return {KeyAction::Kind::Copy, cell};
     }
-    if (key.shift && !key.ctrl && !key.alt && key.key == Key::F10) {
+    const bool shiftOnly = key.shift && !key.ctrl && !key.alt;
+    if (shiftOnly && key.key == Key::F10) {
         return {KeyAction::Kind::OpenMenu, cell};
+    }
+    if ((shiftOnly && key.key == Key::Enter) ||
+        (key.ctrl && key.shift && !key.alt && key.key == Key::C)) {
+        return {KeyAction::Kind::CopyShown, cell};
     }
     return {};
 }

@@ -85,6 +85,9 @@ class Toolkit {
     // Replaces the clipboard's content with this Unicode text; does nothing if the clipboard
     // cannot be opened.
     virtual void setClipboardText(std::u16string_view text) = 0;
+    // Has a screen reader say this short UTF-8 text once, now (what a copy put on the
+    // clipboard); nothing where no reader listens.
+    virtual void announce(std::string_view text) = 0;
 
     // Shows the user a line that the program has also written to standard error, where that
     // alone would go unseen (a GUI program on Windows has no console). Returns once it is seen.

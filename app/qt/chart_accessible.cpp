@@ -103,6 +103,31 @@ class ChartHeader final : public QAccessibleInterface {
     int index_;
 };
 
+// What the table last announced, such as what a copy put on the clipboard: a notification that
+// shows to be spoken. Not among the table's children; owned by QAccessible's registry, deleted
+// by its table.
+class ChartNotice final : public QAccessibleInterface {
+  public:
+    explicit ChartNotice(ChartTable& table) : table_(table) {}
+
+    bool isValid() const override;
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override;
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override;
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QString text(QAccessible::Text t) const override;
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override;
+    QAccessible::Role role() const override { return QAccessible::Notification; }
+    QAccessible::State state() const override { return {}; }
+
+  private:
+    ChartTable& table_;
+};
+
 // The canvas: 256 cells in 16 rows of 16, the outlined one focused and selected.
 class ChartTable final : public QAccessibleWidget, public QAccessibleTableInterface {
   public:
@@ -115,6 +140,18 @@ class ChartTable final : public QAccessibleWidget, public QAccessibleTableInterf
                 QAccessible::deleteAccessibleInterface(id);
             }
         }
+        if (noticeId_ != 0) {
+            QAccessible::deleteAccessibleInterface(noticeId_);
+        }
+    }
+
+    // The announcement, made on first use.
+    QAccessibleInterface* notice() const {
+        if (noticeId_ == 0) {
+            noticeId_ = QAccessible::registerAccessibleInterface(
+                new ChartNotice(const_cast<ChartTable&>(*this)));
+        }
+        return QAccessible::accessibleInterface(noticeId_);
     }
 
     AccessibleChart& chart() const { return chart_; }
@@ -229,7 +266,31 @@ class ChartTable final : public QAccessibleWidget, public QAccessibleTableInterf
     AccessibleChart& chart_;
     mutable std::array<QAccessible::Id, kSide * kSide> ids_{};
     mutable std::array<QAccessible::Id, 2 * kSide> headerIds_{};
+    mutable QAccessible::Id noticeId_ = 0;
 };
+
+bool ChartNotice::isValid() const {
+    return table_.isValid();
+}
+
+QWindow* ChartNotice::window() const {
+    return table_.window();
+}
+
+QAccessibleInterface* ChartNotice::parent() const {
+    return const_cast<ChartTable*>(&table_);
+}
+
+QString ChartNotice::text(QAccessible::Text t) const {
+    return t == QAccessible::Name ? table_.chart().notice() : QString();
+}
+
+// Over the outlined cell, where the copy was made.
+QRect ChartNotice::rect() const {
+    const PointerPos corner = outlineCorner(table_.chart().outlinedCell());
+    return QRect(table_.canvas()->mapToGlobal(QPoint(corner.x, corner.y)),
+                 QSize(kCellSize, kCellSize));
+}
 
 // On screen, the outlines of columns x rows cells from the cell at column, row.
 QRect outlineRect(const QWidget& canvas, int column, int row, int columns, int rows) {
@@ -363,6 +424,19 @@ void AccessibleChart::setOutlinedCell(QWidget& canvas, CodePage page, std::uint8
         QAccessibleEvent unselected(left, QAccessible::SelectionRemove);
         QAccessible::updateAccessibility(&unselected);
     }
+}
+
+void AccessibleChart::announce(QWidget& canvas, const QString& text) {
+    notice_ = text;
+    if (!QAccessible::isActive()) {
+        return;
+    }
+    auto* table = dynamic_cast<ChartTable*>(QAccessible::queryAccessibleInterface(&canvas));
+    if (table == nullptr) {
+        return;
+    }
+    QAccessibleEvent shown(table->notice(), QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 void AccessibleChart::focusOutlinedCell(QWidget& canvas) {

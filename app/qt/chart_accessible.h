@@ -2,6 +2,7 @@
 // as a table of 16 x 16 cells, each named by its character and code (app/cell_text.h).
 #pragma once
 
+#include <QString>
 #include <cstdint>
 #include <functional>
 
@@ -27,12 +28,17 @@ class AccessibleChart {
     // Qt gives it to the canvas as a whole, the table, which names no cell.
     void focusOutlinedCell(QWidget& canvas);
 
+    // Has a listening screen reader say text once: a notification of the table shows it.
+    void announce(QWidget& canvas, const QString& text);
+    QString notice() const { return notice_; }
+
     // What a cell's default action does (a click on it); nothing until set.
     std::function<void(std::uint8_t cell)> activate;
 
   private:
     CodePage page_ = kDefaultCodePage;
     std::uint8_t cell_ = 0;
+    QString notice_;
 };
 
 // Installs the interfaces' factory; once per process is enough, again does no harm.

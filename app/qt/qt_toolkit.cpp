@@ -8,7 +8,9 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 
@@ -210,15 +212,32 @@ void QtToolkit::messageBox(std::string_view title, std::string_view text) {
     box.exec();
 }
 
+void QtToolkit::announce(std::string_view text) {
+    if (canvas_ != nullptr) {
+        canvas_->announce(*canvas_, fromUtf8(text));
+    }
+}
+
 void QtToolkit::setClipboardText(std::u16string_view text) {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) {
         return;
     }
     if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-        clipboard->setText(QString(reinterpret_cast<const QChar*>(text.data()),
-                                   static_cast<qsizetype>(text.size())),
-                           QClipboard::Clipboard);
+        const QString copied(reinterpret_cast<const QChar*>(text.data()),
+                             static_cast<qsizetype>(text.size()));
+        auto* data = new QMimeData;
+        data->setText(copied);
+        data->setData(QStringLiteral("text/plain;charset=utf-8"), copied.toUtf8());
+        clipboard->setMimeData(data, QClipboard::Clipboard);
         clipText_ = text;
+        // Qt's X11 clipboard offers every text as STRING and TEXT too, which are Latin-1, and
+        // gives "?" for what Latin-1 lacks: the keeper, which offers them only where Latin-1
+        // holds the text, serves such a text from now on.
+        const bool latin1 =
+            std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x100; });
+        if (!latin1) {
+            keepClipboardText(text);
+        }
     }
 }
 

@@ -46,6 +46,7 @@ class QtToolkit final : public QueuedToolkit {
 
     void messageBox(std::string_view title, std::string_view text) override;
     void setClipboardText(std::u16string_view text) override;
+    void announce(std::string_view text) override;
     // Standard error is where a Linux program says it: nothing more.
     void reportFailure(std::string_view) override {}
     // Also hands the text last put on the clipboard to a keeper process, on X11 when no

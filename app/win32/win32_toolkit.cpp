@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/screen_placement.h"
+#include "app/win32/announce.h"
 #include "app/win32/canvas_window.h"
 #include "app/win32/dpi.h"
 #include "app/win32/modal_box.h"
@@ -250,6 +251,15 @@ void Win32Toolkit::reportFailure(std::string_view line) {
 
 void Win32Toolkit::messageBox(std::string_view title, std::string_view text) {
     showModalBox(wide(title), wide(text));
+}
+
+void Win32Toolkit::announce(std::string_view text) {
+    if (canvas_ != nullptr) {
+        const std::wstring wide16 = wide(text);
+        announceToReaders(
+            canvas_->canvasWindow(),
+            std::u16string_view(reinterpret_cast<const char16_t*>(wide16.data()), wide16.size()));
+    }
 }
 
 void Win32Toolkit::setClipboardText(std::u16string_view text) {

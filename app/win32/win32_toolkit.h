@@ -43,6 +43,7 @@ class Win32Toolkit final : public QueuedToolkit {
 
     void messageBox(std::string_view title, std::string_view text) override;
     void setClipboardText(std::u16string_view text) override;
+    void announce(std::string_view text) override;
     // In a message box (owned by the window while it is open), since a GUI program has no
     // console. Without a desktop the box cannot open either, and only the exit status tells.
     void reportFailure(std::string_view line) override;

@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "app/chart_keys.h"
 #include "chart_app_under_test.h"
 #include "prefs/preference_file.h"
 #include "scripted_toolkit.h"
@@ -25,6 +26,7 @@ namespace {
 using testing::ChartAppUnderTest;
 using testing::closeEvent;
 using testing::enterAt;
+using testing::keyEvent;
 using testing::leftClick;
 using testing::menuEvent;
 using testing::moveTo;
@@ -247,6 +249,61 @@ TEST(ChartAppCanvas, LeftClickCopiesTheCodeAsItsOwnCodePoint) {
         EXPECT_EQ(copies, c.logged != nullptr ? Log{c.logged} : Log{});
         EXPECT_EQ(r.app.clipText, c.text);
     }
+}
+
+// Shift+click, Shift+Enter and Ctrl+Shift+C copy what the cell shows, the character its
+// accessible name gives; a byte the page leaves unassigned keeps the clipboard. Each copy, of
+// either kind, is announced, also the one that copied nothing.
+TEST(ChartAppCanvas, ShiftedCopiesTakeTheCharacterTheCellShowsAndEveryCopyIsSaid) {
+    struct Case {
+        int page;
+        std::uint8_t cell;
+        const char* how;
+        const char* logged;  // nullptr: nothing copied
+        const char* said;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {2, 0xC1, "shift click", "clipboard 0411", "copied \u0411", u"\u0411"},
+        {1, 0xC1, "shift enter", "clipboard 2534", "copied \u2534", u"\u2534"},
+        {1, 0x01, "ctrl shift c", "clipboard 263A", "copied \u263A", u"\u263A"},
+        {0, 0xC1, "shift click", "clipboard 0430", "copied \u0430", u"\u0430"},
+        // Undrawn: the page's own character for the byte.
+        {0, 0x80, "shift enter", "clipboard 2500", "copied \u2500", u"\u2500"},
+        {2, 0x98, "shift click", nullptr, "nothing copied, 98 unassigned", u"keep"},
+        {2, 0x98, "ctrl shift c", nullptr, "nothing copied, 98 unassigned", u"keep"},
+        {2, 0x20, "shift enter", "clipboard 0020", "copied SPACE", u" "},
+        {1, 0x00, "shift click", "clipboard", "copied empty text", u""},
+        // The plain gestures keep copying the code point.
+        {2, 0xC1, "click", "clipboard 00C1", "copied \u00C1, U+00C1", u"\u00C1"},
+        {0, 0x80, "enter", "clipboard 0080", "copied U+0080", u"\u0080"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.how << " page " << c.page << " cell " << int{c.cell});
+        const PointerPos centre = cellCentre(c.cell);
+        const std::string how = c.how;
+        const ScriptedEvent gesture = how == "shift click"
+                                          ? ScriptedEvent{Clicked{MouseButton::Left, centre, true}}
+                                      : how == "click"        ? leftClick(centre)
+                                      : how == "shift enter"  ? keyEvent(Key::Enter, false, true)
+                                      : how == "ctrl shift c" ? keyEvent(Key::C, true, true)
+                                                              : keyEvent(Key::Enter);
+        Session r;
+        r.app.clipText = u"keep";
+        r.run({menuEvent(c.page), moveTo(centre), gesture, closeEvent()});
+        Log want = c.logged != nullptr ? Log{c.logged} : Log{};
+        want.push_back(std::string("announce ") + c.said);
+        EXPECT_EQ(only(reactions(r.toolkit.log).at(2), {"clipboard", "announce"}), want);
+        EXPECT_EQ(r.app.clipText, c.text);
+    }
+}
+
+// A Shift+right click is a right click.
+TEST(ChartAppCanvas, ShiftRightClickOpensTheMenu) {
+    Session r;
+    r.run({{Clicked{MouseButton::Right, {30, 40}, true}}, closeEvent()});
+    EXPECT_EQ(only(reactions(r.toolkit.log).at(0), {"showMenu", "clipboard"}), Log{"showMenu"});
 }
 
 TEST(ChartAppCanvas, RightClickOpensTheMenuAndMovesRepaintAtThePointer) {

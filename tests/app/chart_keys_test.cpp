@@ -43,6 +43,8 @@ TEST(ChartKeys, MoveCopyAndOpenTheMenuFromTheOutlinedCell) {
         {plain(Key::Enter), 0xC1, Kind::Copy, 0xC1},
         {plain(Key::Space), 0xC1, Kind::Copy, 0xC1},
         {ctrl(Key::C), 0x00, Kind::Copy, 0x00},
+        {shift(Key::Enter), 0xC1, Kind::CopyShown, 0xC1},
+        {{Key::C, true, true, false}, 0x98, Kind::CopyShown, 0x98},
         {plain(Key::Menu), 0x45, Kind::OpenMenu, 0x45},
         {shift(Key::F10), 0x45, Kind::OpenMenu, 0x45},
         // Nothing else does anything.
@@ -52,7 +54,9 @@ TEST(ChartKeys, MoveCopyAndOpenTheMenuFromTheOutlinedCell) {
         {shift(Key::Right), 0x45, Kind::None, 0},
         {ctrl(Key::Right), 0x45, Kind::None, 0},
         {ctrl(Key::Enter), 0x45, Kind::None, 0},
-        {{Key::C, true, true, false}, 0x45, Kind::None, 0},
+        {shift(Key::C), 0x45, Kind::None, 0},
+        {shift(Key::Space), 0x45, Kind::None, 0},
+        {{Key::Enter, true, true, false}, 0x45, Kind::None, 0},
         {{Key::Home, false, false, true}, 0x45, Kind::None, 0},
         {{Key::Menu, false, false, true}, 0x45, Kind::None, 0},
     };

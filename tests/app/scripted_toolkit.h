@@ -133,6 +133,7 @@ class ScriptedToolkit final : public QueuedToolkit {
         }
         add("clipboard" + units);
     }
+    void announce(std::string_view text) override { add("announce " + std::string(text)); }
     void reportFailure(std::string_view line) override {
         add("reportFailure " + std::string(line));
     }

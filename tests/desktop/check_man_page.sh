@@ -27,11 +27,13 @@ section() { awk -v name="$1" '/^[A-Z]/ { on = ($0 == name); next } on' <<<"$text
 tags=$(section 'MOUSE AND KEYS' | sed -n 's/^       \([^ ].*\)$/\1/p')
 [ "$tags" = "Pointer
 Left button
+Shift+left button
 Right button
 Arrow keys
 Home, End
 Page Up, Page Down
 Enter, Space, Ctrl+C
+Shift+Enter, Ctrl+Shift+C
 Menu, Shift+F10
 Escape key
 Close box, Alt+F4" ] || fail "the keys' names are not each on a line of their own: $tags"

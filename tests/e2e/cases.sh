@@ -306,6 +306,24 @@ case_clipboard_kept() {
     clipboard_is 78 || fail "the keeper for another owner took the clipboard"
 }
 
+# The copies of check_copy_shown; the last outlives the program, and from the copy on it is
+# offered as Latin-1 (STRING, TEXT) only where that holds it.
+case_copy_shown() {
+    : "${KEEPER:?}"
+    start_x
+    check_copy_shown
+    # From the copy on, and after the exit: only the forms that hold the text.
+    targets() { x xclip -selection clipboard -o -t TARGETS | LC_ALL=C sort | tr '\n' ' '; }
+    local want_targets="TARGETS TIMESTAMP UTF8_STRING text/plain text/plain;charset=utf-8 "
+    [ "$(targets)" = "$want_targets" ] || fail "the running program offers: $(targets)"
+    local keeper
+    keeper=$(x xdotool search --name '^glyphgrid-clipboard$' | head -n 1)
+    KEEPER_PID=$(x xprop -id "$keeper" _NET_WM_PID | awk '{print $3}')
+    press_escape
+    expect_clipboard "$LAST_COPY"
+    [ "$(targets)" = "$want_targets" ] || fail "after the exit the clipboard offers: $(targets)"
+}
+
 case_keys() {
     start_x
     start_app

@@ -500,6 +500,54 @@ check_moves() {
     title_is '$61/97' || fail "the title is '$(title)' after the strip and back"
 }
 
+# check_copy_shown: Shift+left click, Shift+Enter and Ctrl+Shift+C copy the character the cell
+# shows, on each page; a byte the page gives no character leaves the clipboard as it was. The
+# plain gestures go on copying the code point, and a Shift+right click opens the menu. Starts the
+# program for each page; leaves it running, LAST_COPY the clipboard's text in hex. Table: page;
+# gesture; cell; the clipboard's UTF-8 in hex then ("same" for unchanged).
+check_copy_shown() {
+    local table=(
+        "2 shift+click 0xC1 d091" "2 plain_click 0xC1 c381" "2 shift+Return 0x98 same"
+        "1 shift+Return 0xC1 e294b4" "1 ctrl+shift+c 0x01 e298ba" "1 Return 0x01 01"
+        "0 shift+click 0x9A c2a0" "0 shift+click 0xC1 d0b0" "0 ctrl+shift+c 0x80 e29480"
+    )
+    local row page how code want shown=''
+    LAST_COPY=none
+    for row in "${table[@]}"; do
+        read -r page how code want <<<"$row"
+        if [ "$page" != "$shown" ]; then
+            [ -z "$APP_PID" ] || press_escape
+            printf '[general]\nencoding=%s\n' "$page" >"$RUN_DIR/glgr.ini"
+            start_app
+            focus_window
+            shown=$page
+        fi
+        hover "$(cell_x "$code")" "$(cell_y "$code")"
+        expect_title "$(cell_title "$code")"
+        case $how in
+        shift+click) x xdotool keydown shift click 1 keyup shift ;;
+        plain_click) x xdotool click 1 ;;
+        *) x xdotool key "$how" ;;
+        esac
+        if [ "$want" = same ]; then
+            # A move afterwards shows that the copy has been handled.
+            x xdotool key Left
+            expect_title "$(cell_title $((code - 1)))"
+            clipboard_is "$LAST_COPY" || fail "$how on $code of page $page copied '$(clipboard_hex)'"
+        else
+            expect_clipboard "$want"
+            LAST_COPY=$want
+        fi
+    done
+    # A Shift+right click is a right click.
+    hook_focus_for_menu
+    hover "$(cell_x 0x41)" "$(cell_y 0x41)"
+    x xdotool keydown shift click 3 keyup shift
+    poll 10 other_window || fail "Shift+right click opened no menu"
+    choose_page Down
+}
+
+
 # Keys go to the window with the X focus, which nothing gives it without a window manager.
 focus_window() { x xdotool windowfocus --sync "$WIN"; }
 

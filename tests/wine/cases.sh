@@ -33,6 +33,13 @@ case_moves() {
     check_moves
 }
 
+case_copy_shown() {
+    start_wine
+    check_copy_shown
+    press_escape
+    expect_clipboard "$LAST_COPY"
+}
+
 case_keys() {
     start_wine
     start_app
