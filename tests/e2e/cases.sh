@@ -360,13 +360,20 @@ case_speech() {
     while IFS= read -r keys; do
         step=$((step + 1))
         want=$(awk -v step="$step" '/^> / { n++; next } n == step' "$fixture")
-        if [ "$keys" = start ]; then
-            poll 20 speech_settled 1 || true
-            heard=$(spoken_since 1)
-        else
-            # shellcheck disable=SC2086 # one word per key
-            heard=$(say_after $keys)
+        local before=1
+        if [ "$keys" != start ]; then
+            before=$(spoken_lines)
+            local key
+            for key in $keys; do
+                x xdotool key "$key"
+                sleep 1
+            done
         fi
+        # On a busy machine Orca may speak in bursts: wait for the step's last line, then quiet.
+        said_last() { spoken_since "$before" | grep -qxF -- "$(tail -n 1 <<<"$want")"; }
+        poll 20 said_last || true
+        poll 10 speech_settled "$before" || true
+        heard=$(spoken_since "$before")
         # Each wanted line, in order, somewhere after the one before.
         awk 'BEGIN { i = 0 } NR == FNR { want[n++] = $0; next } i < n && $0 == want[i] { i++ }
              END { exit (i < n) }' <(printf '%s\n' "$want") <(printf '%s\n' "$heard") &&

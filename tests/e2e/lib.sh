@@ -691,17 +691,3 @@ speech_settled() {
     sleep 1
     [ "$(spoken_lines)" = "$now" ]
 }
-
-# say_after KEY...: presses the keys, one at a time, a second apart (quicker keys swamp Orca), and
-# prints what Orca then said, once it has finished; nothing if it said nothing within 10 s.
-say_after() {
-    local before
-    before=$(spoken_lines)
-    local key
-    for key in "$@"; do
-        x xdotool key "$key"
-        sleep 1
-    done
-    poll 10 speech_settled "$before" || true
-    spoken_since "$before"
-}
