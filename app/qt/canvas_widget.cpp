@@ -66,9 +66,8 @@ void CanvasWidget::endPass() {
 }
 
 void CanvasWidget::setTitle(std::string_view title) {
-    const QString text = fromUtf8(title);
-    if (window()->windowTitle() != text) {
-        window()->setWindowTitle(text);
+    if (titleNews_.update(title)) {
+        window()->setWindowTitle(fromUtf8(title));
         announceTitle(*window());
     }
 }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string_view>
 
+#include "app/outline_news.h"
 #include "app/qt/chart_accessible.h"
 #include "app/toolkit_event.h"
 #include "chart/canvas.h"
@@ -49,6 +50,7 @@ class CanvasWidget final : public QWidget, public Canvas, public AccessibleChart
     RgbImage image_;
     Damage damage_{image_};  // what the screen was sent, to find what a pass changed
     Queue queue_;
+    TitleNews titleNews_;
 };
 
 }  // namespace glyphgrid

@@ -394,15 +394,11 @@ QAccessibleInterface* chartFactory(const QString& key, QObject* object) {
 }  // namespace
 
 void AccessibleChart::setOutlinedCell(QWidget& canvas, CodePage page, std::uint8_t cell) {
-    const bool newPage = page != page_;
-    const bool newCell = newPage || cell != cell_;
-    const std::uint8_t old = cell_;
-    page_ = page;
-    cell_ = cell;
-    if (!newCell || !QAccessible::isActive()) {
+    const OutlineNews::Change change = news_.update(page, cell);
+    if (!change.newCell || !QAccessible::isActive()) {
         return;
     }
-    if (newPage) {
+    if (change.newPage) {
         QAccessibleTableModelChangeEvent reset(&canvas,
                                                QAccessibleTableModelChangeEvent::ModelReset);
         QAccessible::updateAccessibility(&reset);
@@ -418,9 +414,9 @@ void AccessibleChart::setOutlinedCell(QWidget& canvas, CodePage page, std::uint8
         QAccessibleEvent selection(outlined, QAccessible::Selection);
         QAccessible::updateAccessibility(&selection);
     }
-    // A reader keeps the states it was told; the old cell's new page made it a new object.
-    // Qt 6.4's bridge passes on no selected state of a state change, but a selection event's.
-    if (QAccessibleInterface* left = newPage ? nullptr : table->child(old)) {
+    // A reader keeps the states it was told. Qt 6.4's bridge passes on no selected state of a
+    // state change, but a selection event's.
+    if (QAccessibleInterface* left = change.left ? table->child(*change.left) : nullptr) {
         QAccessibleEvent unselected(left, QAccessible::SelectionRemove);
         QAccessible::updateAccessibility(&unselected);
     }
@@ -444,7 +440,7 @@ void AccessibleChart::focusOutlinedCell(QWidget& canvas) {
         return;
     }
     QAccessibleInterface* table = QAccessible::queryAccessibleInterface(&canvas);
-    if (QAccessibleInterface* outlined = table != nullptr ? table->child(cell_) : nullptr) {
+    if (QAccessibleInterface* outlined = table != nullptr ? table->child(news_.cell()) : nullptr) {
         QAccessibleEvent focus(outlined, QAccessible::Focus);
         QAccessible::updateAccessibility(&focus);
     }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/outline_news.h"
 #include "glyphs/glyph_tables.h"
 
 class QMenu;
@@ -19,8 +20,8 @@ class AccessibleChart {
   public:
     virtual ~AccessibleChart() = default;
 
-    CodePage page() const { return page_; }
-    std::uint8_t outlinedCell() const { return cell_; }
+    CodePage page() const { return news_.page(); }
+    std::uint8_t outlinedCell() const { return news_.cell(); }
     // Records the page and the outlined cell and, while a screen reader listens, tells it what
     // changed: a new page renews every cell, a new cell takes the focus and the selection.
     void setOutlinedCell(QWidget& canvas, CodePage page, std::uint8_t cell);
@@ -36,8 +37,7 @@ class AccessibleChart {
     std::function<void(std::uint8_t cell)> activate;
 
   private:
-    CodePage page_ = kDefaultCodePage;
-    std::uint8_t cell_ = 0;
+    OutlineNews news_;
     QString notice_;
 };
 

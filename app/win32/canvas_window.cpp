@@ -107,14 +107,13 @@ POINT Win32Toolkit::CanvasWindow::screenPoint(PointerPos at) const {
 }
 
 void Win32Toolkit::CanvasWindow::setOutlinedCell(CodePage page, std::uint8_t cell) {
-    const bool newPage = page != page_;
-    const bool newCell = newPage || cell != cell_;
-    page_ = page;
-    cell_ = cell;
-    if (newPage) {
+    // EVENT_OBJECT_SELECTION says the cell is now the only one selected: the one left needs no
+    // event of its own.
+    const OutlineNews::Change change = news_.update(page, cell);
+    if (change.newPage) {
         ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, hwnd_, OBJID_CLIENT, CHILDID_SELF);
     }
-    if (newCell) {
+    if (change.newCell) {
         if (::GetFocus() == hwnd_) {
             ::NotifyWinEvent(EVENT_OBJECT_FOCUS, hwnd_, OBJID_CLIENT, childOf(cell));
         }
@@ -164,13 +163,9 @@ void Win32Toolkit::CanvasWindow::endPass() {
 }
 
 void Win32Toolkit::CanvasWindow::setTitle(std::string_view title) {
-    const HWND window = ::GetParent(hwnd_);
-    const std::wstring text = wide(title);
-    std::wstring shown(static_cast<std::size_t>(::GetWindowTextLengthW(window)) + 1, L'\0');
-    shown.resize(static_cast<std::size_t>(
-        ::GetWindowTextW(window, shown.data(), static_cast<int>(shown.size()))));
-    if (shown != text) {
-        ::SetWindowTextW(window, text.c_str());
+    if (titleNews_.update(title)) {
+        const HWND window = ::GetParent(hwnd_);
+        ::SetWindowTextW(window, wide(title).c_str());
         // The system does not say so itself, and a screen reader reads the title.
         ::NotifyWinEvent(EVENT_OBJECT_NAMECHANGE, window, OBJID_WINDOW, CHILDID_SELF);
     }
@@ -233,7 +228,7 @@ LRESULT Win32Toolkit::CanvasWindow::handle(HWND hwnd, UINT message, WPARAM wPara
             break;
         case kFocusOutlinedCell:
             if (::GetFocus() == hwnd) {
-                ::NotifyWinEvent(EVENT_OBJECT_FOCUS, hwnd, OBJID_CLIENT, childOf(cell_));
+                ::NotifyWinEvent(EVENT_OBJECT_FOCUS, hwnd, OBJID_CLIENT, childOf(news_.cell()));
             }
             return 0;
         case WM_GETOBJECT:

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/canvas_input.h"
+#include "app/outline_news.h"
 #include "app/win32/chart_accessible.h"
 #include "app/win32/win32_toolkit.h"
 #include "chart/canvas.h"
@@ -46,8 +47,8 @@ class Win32Toolkit::CanvasWindow final : public Canvas, public AccessibleCanvas 
     void setOutlinedCell(CodePage page, std::uint8_t cell);
 
     HWND canvasWindow() const override { return hwnd_; }
-    CodePage page() const override { return page_; }
-    std::uint8_t outlinedCell() const override { return cell_; }
+    CodePage page() const override { return news_.page(); }
+    std::uint8_t outlinedCell() const override { return news_.cell(); }
     RECT cellOnScreen(std::uint8_t cell) const override;
     std::optional<std::uint8_t> cellAtScreen(POINT point) const override;
     // A click on the cell, as the user would make it.
@@ -87,8 +88,8 @@ class Win32Toolkit::CanvasWindow final : public Canvas, public AccessibleCanvas 
     HWND hwnd_ = nullptr;
     CanvasInput input_;
     LPARAM lastMove_ = 0;
-    CodePage page_ = kDefaultCodePage;
-    std::uint8_t cell_ = 0;
+    OutlineNews news_;
+    TitleNews titleNews_;
     ChartAccessible* accessible_ = nullptr;  // made when a client first asks
 };
 
