@@ -46,7 +46,8 @@ class Damage {
     int blocksPerRow_ = 0;
     // The last frame without a copy of its bytes: which of the distinct blocks each block of it
     // holds, rows top first. The chart is a few hundred distinct blocks, 8 448 in all, so this
-    // costs a fifth of a copy; blocks no longer shown are dropped when they outnumber the rest.
+    // costs a fifth of a copy (a frame of noise, all of it distinct, up to three times one).
+    // Blocks no longer shown are dropped once more of them have piled up than were shown.
     std::vector<std::uint32_t> shown_;
     std::vector<Block> distinct_;
     std::vector<std::uint32_t> slots_;   // distinct_ by the hash of its bytes: index + 1, 0 free
