@@ -49,9 +49,10 @@ case_keys() {
 }
 
 # What a screen reader meets over MSAA: the focus events a hook in another process sees from the
-# start on, as keys move the outline, as the focus leaves and comes back and at a page switch;
-# the canvas's object as a client reads it (at 96 and at 192 dpi), its states while another
-# window is active, its navigation and its default action.
+# start on, as keys move the outline, as the focus leaves and comes back and at a page switch,
+# and the alerts that say what a copy put on the clipboard; the canvas's object as a client
+# reads it (at 96 and at 192 dpi), its states while another window is active, its navigation and
+# its default action.
 case_screen_reader() {
     start_wine
     "$MSAA_PROBE" events 150 >"$WORK/events.txt" 2>&1 &
@@ -90,8 +91,16 @@ case_screen_reader() {
     came_back() { [ "$(times_seen "$back")" -gt "$before" ]; }
     poll 10 came_back || fail "no focus on cell 1F when the window was active again: $(events)"
     probe tree 31
+    # Each copy is heard: an MSAA alert named by what was copied (Wine has no UI Automation
+    # notification to raise), for a click's copy and for one of the character shown.
     probe copy 65
     expect_clipboard 41
+    poll 10 seen_line "alert GlyphgridCanvas -10 0 copied A, U+0041" ||
+        fail "the click's copy was not heard: $(events)"
+    x xdotool key shift+Return
+    expect_clipboard e296bc
+    poll 10 seen_line "alert GlyphgridCanvas -10 0 copied ▼" ||
+        fail "the copy of the character shown was not heard: $(events)"
 
     # A page switch names the table anew and puts the focus on cell 00.
     open_menu "$(cell_x 0x41)" "$(cell_y 0x41)"
