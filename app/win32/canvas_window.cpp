@@ -121,11 +121,10 @@ void Win32Toolkit::CanvasWindow::setOutlinedCell(CodePage page, std::uint8_t cel
     }
 }
 
-// The red outline's rectangle, which lies right of the pointer's cell by half the margin: a
-// magnifier that follows the focus centres on what is drawn.
+// The red outline's rectangle, not the pointer's cell: a magnifier that follows the focus
+// centres on what is drawn.
 RECT Win32Toolkit::CanvasWindow::cellOnScreen(std::uint8_t cell) const {
-    const PointerPos bottomLeft = menuCorner(cell);
-    const POINT corner = screenPoint({bottomLeft.x, bottomLeft.y - kCellSize});
+    const POINT corner = screenPoint(outlineCorner(cell));
     return {corner.x, corner.y, corner.x + kCellSize * scale_, corner.y + kCellSize * scale_};
 }
 
