@@ -147,6 +147,16 @@ def expect_focus(keys, name, title, frame):
         fail(f"after {keys}: no name change of the frame to {title!r}; got {renamed}")
 
 
+def open_menu(key_name):
+    """Opens the menu by a key and waits until one of its items has the focus, so that the keys
+    after it reach the menu, not the chart, however slow the machine."""
+    del events[:]
+    key(key_name)
+    if not pump(10, lambda: any(e[0] == "object:state-changed:focused" and e[1] == 1 and
+                                e[3].endswith("menu item") for e in events)):
+        fail(f"after {key_name}: no menu item has the focus; got {events}")
+
+
 def check_states(table, focused, other):
     states = table.getChildAtIndex(focused).getState()
     if not (states.contains(pyatspi.STATE_FOCUSED) and states.contains(pyatspi.STATE_SELECTED)):
@@ -176,11 +186,13 @@ def main():
 
     # A page switch renames every cell; the keys choose the menu's items.
     # The menu opens on the page shown, CP866.
-    expect_focus(["shift+F10", "Down", "Return"], "00", "$00/0", frame)
+    open_menu("shift+F10")
+    expect_focus(["Down", "Return"], "00", "$00/0", frame)
     pump(10, lambda: table_of(frame).name == PAGE_NAMES[2])
     check_names(table_of(frame), 2)
     expect_focus(["Right"], "01", "$01/1", frame)
-    expect_focus(["Menu", "Up", "Up", "Return"], "00", "$00/0", frame)
+    open_menu("Menu")
+    expect_focus(["Up", "Up", "Return"], "00", "$00/0", frame)
     pump(10, lambda: table_of(frame).name == PAGE_NAMES[0])
     check_names(table_of(frame), 0)
     print("ok")
