@@ -18,12 +18,11 @@ constexpr int kSide = 16;  // cells per row and per column
 
 class ChartTable;
 
-// One cell; owned by QAccessible's registry, deleted by its table.
-class ChartCell final : public QAccessibleInterface,
-                        public QAccessibleTableCellInterface,
-                        public QAccessibleActionInterface {
+// What the table holds beside itself (its cells, headers and notice): no object of Qt's, no
+// children, shown in the table's window and valid as long as the table is.
+class TableLeaf : public QAccessibleInterface {
   public:
-    ChartCell(ChartTable& table, std::uint8_t code) : table_(table), code_(code) {}
+    explicit TableLeaf(ChartTable& table) : table_(table) {}
 
     bool isValid() const override;
     QObject* object() const override { return nullptr; }
@@ -33,8 +32,20 @@ class ChartCell final : public QAccessibleInterface,
     QAccessibleInterface* child(int) const override { return nullptr; }
     int childCount() const override { return 0; }
     int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QString text(QAccessible::Text t) const override;
     void setText(QAccessible::Text, const QString&) override {}
+
+  protected:
+    ChartTable& table_;
+};
+
+// One cell; owned by QAccessible's registry, deleted by its table.
+class ChartCell final : public TableLeaf,
+                        public QAccessibleTableCellInterface,
+                        public QAccessibleActionInterface {
+  public:
+    ChartCell(ChartTable& table, std::uint8_t code) : TableLeaf(table), code_(code) {}
+
+    QString text(QAccessible::Text t) const override;
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::Cell; }
     QAccessible::State state() const override;
@@ -62,26 +73,17 @@ class ChartCell final : public QAccessibleInterface,
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
   private:
-    ChartTable& table_;
     std::uint8_t code_;
 };
 
 // The header of a row or a column, named by its hex digit as the chart is read: "C_" heads the
 // row of codes C0-CF, "_1" the column of codes 01-F1. Not among the table's children, which are
 // its 256 cells; owned by QAccessible's registry, deleted by its table.
-class ChartHeader final : public QAccessibleInterface {
+class ChartHeader final : public TableLeaf {
   public:
     ChartHeader(ChartTable& table, Qt::Orientation orientation, int index)
-        : table_(table), orientation_(orientation), index_(index) {}
+        : TableLeaf(table), orientation_(orientation), index_(index) {}
 
-    bool isValid() const override;
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override;
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override {
         const QString digit = QString::number(index_, kSide).toUpper();
         if (t != QAccessible::Name) {
@@ -89,7 +91,6 @@ class ChartHeader final : public QAccessibleInterface {
         }
         return orientation_ == Qt::Vertical ? digit + u'_' : u'_' + digit;
     }
-    void setText(QAccessible::Text, const QString&) override {}
     // The outlines of its cells, together.
     QRect rect() const override;
     QAccessible::Role role() const override {
@@ -98,7 +99,6 @@ class ChartHeader final : public QAccessibleInterface {
     QAccessible::State state() const override { return {}; }
 
   private:
-    ChartTable& table_;
     Qt::Orientation orientation_;  // Vertical: a row's header, down the side
     int index_;
 };
@@ -106,26 +106,14 @@ class ChartHeader final : public QAccessibleInterface {
 // What the table last announced, such as what a copy put on the clipboard: a notification that
 // shows to be spoken. Not among the table's children; owned by QAccessible's registry, deleted
 // by its table.
-class ChartNotice final : public QAccessibleInterface {
+class ChartNotice final : public TableLeaf {
   public:
-    explicit ChartNotice(ChartTable& table) : table_(table) {}
+    explicit ChartNotice(ChartTable& table) : TableLeaf(table) {}
 
-    bool isValid() const override;
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override;
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* parent() const override;
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override;
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override;
     QAccessible::Role role() const override { return QAccessible::Notification; }
     QAccessible::State state() const override { return {}; }
-
-  private:
-    ChartTable& table_;
 };
 
 // The canvas: 256 cells in 16 rows of 16, the outlined one focused and selected.
@@ -269,27 +257,20 @@ class ChartTable final : public QAccessibleWidget, public QAccessibleTableInterf
     mutable QAccessible::Id noticeId_ = 0;
 };
 
-bool ChartNotice::isValid() const {
+bool TableLeaf::isValid() const {
     return table_.isValid();
 }
 
-QWindow* ChartNotice::window() const {
+QWindow* TableLeaf::window() const {
     return table_.window();
 }
 
-QAccessibleInterface* ChartNotice::parent() const {
+QAccessibleInterface* TableLeaf::parent() const {
     return const_cast<ChartTable*>(&table_);
 }
 
 QString ChartNotice::text(QAccessible::Text t) const {
     return t == QAccessible::Name ? table_.chart().notice() : QString();
-}
-
-// Over the outlined cell, where the copy was made.
-QRect ChartNotice::rect() const {
-    const PointerPos corner = outlineCorner(table_.chart().outlinedCell());
-    return QRect(table_.canvas()->mapToGlobal(QPoint(corner.x, corner.y)),
-                 QSize(kCellSize, kCellSize));
 }
 
 // On screen, the outlines of columns x rows cells from the cell at column, row.
@@ -299,34 +280,16 @@ QRect outlineRect(const QWidget& canvas, int column, int row, int columns, int r
                  QSize(kCellSize * columns, kCellSize * rows));
 }
 
-bool ChartHeader::isValid() const {
-    return table_.isValid();
-}
-
-QWindow* ChartHeader::window() const {
-    return table_.window();
-}
-
-QAccessibleInterface* ChartHeader::parent() const {
-    return const_cast<ChartTable*>(&table_);
+// Over the outlined cell, where the copy was made.
+QRect ChartNotice::rect() const {
+    const std::uint8_t cell = table_.chart().outlinedCell();
+    return outlineRect(*table_.canvas(), cell % kSide, cell / kSide, 1, 1);
 }
 
 QRect ChartHeader::rect() const {
     const QWidget& canvas = *table_.canvas();
     return orientation_ == Qt::Vertical ? outlineRect(canvas, 0, index_, kSide, 1)
                                         : outlineRect(canvas, index_, 0, 1, kSide);
-}
-
-bool ChartCell::isValid() const {
-    return table_.isValid();
-}
-
-QWindow* ChartCell::window() const {
-    return table_.window();
-}
-
-QAccessibleInterface* ChartCell::parent() const {
-    return const_cast<ChartTable*>(&table_);
 }
 
 QAccessibleInterface* ChartCell::table() const {
