@@ -66,12 +66,9 @@ PointerPos cellCentre(std::uint8_t cell) {
     return {kCellSize * (cell % 16) + kCellSize / 2, kCellSize * (cell / 16) + kCellSize / 2};
 }
 
-PointerPos outlineCorner(std::uint8_t cell) {
-    return {kCellSize * (cell % 16) + kChartMargin / 2, kCellSize * (cell / 16)};
-}
-
 PointerPos menuCorner(std::uint8_t cell) {
-    return {kCellSize * (cell % 16) + kChartMargin / 2, kCellSize * (cell / 16 + 1)};
+    const PointerPos corner = ChartRenderer::outlineCorner(cell);
+    return {corner.x, corner.y + kCellSize};
 }
 
 }  // namespace glyphgrid

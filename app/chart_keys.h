@@ -26,9 +26,6 @@ KeyAction keyAction(KeyPress key, std::uint8_t cell);
 
 // The centre of a cell in canvas pixels, which cellAt() maps back to it.
 PointerPos cellCentre(std::uint8_t cell);
-// The top-left corner of the cell's red outline, 16 x 16 and 4 px right of the cell's square
-// that the pointer maps: where a screen reader's magnifier should look.
-PointerPos outlineCorner(std::uint8_t cell);
 // Where the menu opens for a key: the bottom-left corner of the cell's outline, so the outlined
 // cell stays in sight.
 PointerPos menuCorner(std::uint8_t cell);

@@ -25,10 +25,9 @@ std::optional<std::uint8_t> ChartRenderer::draw(Canvas& canvas, CodePage page, P
     // The rest of the 264 x 264 white square, which an image of the chart's size does not have.
     pass.rect(0, kChartHeight, kChartWidth, kChartWidth - kChartHeight, kWhite);
     if (cell) {
-        const int c = *cell % 16;
-        const int r = *cell / 16;
+        const PointerPos corner = outlineCorner(*cell);
         pass.setOutlineMode();
-        pass.rect(kCellSize * c + kChartMargin / 2, kCellSize * r, kCellSize, kCellSize, kRed);
+        pass.rect(corner.x, corner.y, kCellSize, kCellSize, kRed);
         canvas.setTitle(titleFor(*cell));
     }
     canvas.endPass();
@@ -42,6 +41,10 @@ std::optional<std::uint8_t> ChartRenderer::cellAt(std::int32_t x, std::int32_t y
         return std::nullopt;
     }
     return static_cast<std::uint8_t>(16 * static_cast<int>(r) + static_cast<int>(c));
+}
+
+PointerPos ChartRenderer::outlineCorner(std::uint8_t cell) {
+    return {kCellSize * (cell % 16) + kChartMargin / 2, kCellSize * (cell / 16)};
 }
 
 std::string ChartRenderer::titleFor(std::uint8_t code) {

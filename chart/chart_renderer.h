@@ -24,6 +24,10 @@ class ChartRenderer {
     // are truncated toward zero, so -15..-1 fall into the first column or row.
     static std::optional<std::uint8_t> cellAt(std::int32_t x, std::int32_t y);
 
+    // The top-left corner of the cell's red outline, 16 x 16 and 4 px right of the square that
+    // cellAt() maps to the cell: where a screen reader's magnifier should look.
+    static PointerPos outlineCorner(std::uint8_t cell);
+
     // "$", two upper-case hex digits, "/", the decimal code: "$0A/10".
     static std::string titleFor(std::uint8_t code);
 };

@@ -7,7 +7,6 @@
 #include <array>
 
 #include "app/cell_text.h"
-#include "app/chart_keys.h"
 #include "chart/chart_renderer.h"
 
 namespace glyphgrid {
@@ -275,7 +274,8 @@ QString ChartNotice::text(QAccessible::Text t) const {
 
 // On screen, the outlines of columns x rows cells from the cell at column, row.
 QRect outlineRect(const QWidget& canvas, int column, int row, int columns, int rows) {
-    const PointerPos corner = outlineCorner(static_cast<std::uint8_t>(kSide * row + column));
+    const PointerPos corner =
+        ChartRenderer::outlineCorner(static_cast<std::uint8_t>(kSide * row + column));
     return QRect(canvas.mapToGlobal(QPoint(corner.x, corner.y)),
                  QSize(kCellSize * columns, kCellSize * rows));
 }

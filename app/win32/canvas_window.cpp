@@ -124,7 +124,7 @@ void Win32Toolkit::CanvasWindow::setOutlinedCell(CodePage page, std::uint8_t cel
 // The red outline's rectangle, not the pointer's cell: a magnifier that follows the focus
 // centres on what is drawn.
 RECT Win32Toolkit::CanvasWindow::cellOnScreen(std::uint8_t cell) const {
-    const POINT corner = screenPoint(outlineCorner(cell));
+    const POINT corner = screenPoint(ChartRenderer::outlineCorner(cell));
     return {corner.x, corner.y, corner.x + kCellSize * scale_, corner.y + kCellSize * scale_};
 }
 
