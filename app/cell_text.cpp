@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "glyphs/cell_characters.h"
+#include "text/utf16.h"
 
 namespace glyphgrid {
 
@@ -45,15 +46,12 @@ std::optional<std::u16string> shownText(CodePage page, std::uint8_t code) {
     if (cell.kind == CellKind::Unassigned) {
         return std::nullopt;
     }
-    const char32_t c = cell.codePoint;
-    if (c == 0) {
+    if (cell.codePoint == 0) {
         return std::u16string();
     }
-    if (c < 0x10000) {
-        return std::u16string(1, static_cast<char16_t>(c));
-    }
-    return std::u16string{static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)),
-                          static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF))};
+    std::string utf8;
+    appendUtf8(utf8, cell.codePoint);
+    return utf16From(utf8);
 }
 
 std::string copiedCodePoint(std::uint8_t code) {
