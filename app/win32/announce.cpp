@@ -86,11 +86,11 @@ void raiseNotification(HWND window, const std::wstring& text) {
 
 }  // namespace
 
-void announceToReaders(HWND window, std::u16string_view text) {
+void announceToReaders(HWND window, std::wstring_view text) {
     if (text.empty() || !::IsWindow(window)) {
         return;
     }
-    const std::wstring said(text.begin(), text.end());
+    const std::wstring said(text);
     raiseNotification(window, said);
     AlertObject* alert = alertOf(window);
     if (alert == nullptr) {

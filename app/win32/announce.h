@@ -12,7 +12,7 @@ namespace glyphgrid {
 // time), and as the MSAA event EVENT_SYSTEM_ALERT of window's OBJID_ALERT object, an alert
 // named text, for readers that speak MSAA only. Nothing for an empty text or a window handle
 // that is not valid. The window's procedure must pass on WM_GETOBJECT and WM_NCDESTROY below.
-void announceToReaders(HWND window, std::u16string_view text);
+void announceToReaders(HWND window, std::wstring_view text);
 
 // For WM_GETOBJECT with this wParam and lParam: the alert object, marshalled for the client,
 // when lParam asks for OBJID_ALERT and an announcement was made for window; else 0, and the

@@ -255,10 +255,7 @@ void Win32Toolkit::messageBox(std::string_view title, std::string_view text) {
 
 void Win32Toolkit::announce(std::string_view text) {
     if (canvas_ != nullptr) {
-        const std::wstring wide16 = wide(text);
-        announceToReaders(
-            canvas_->canvasWindow(),
-            std::u16string_view(reinterpret_cast<const char16_t*>(wide16.data()), wide16.size()));
+        announceToReaders(canvas_->canvasWindow(), wide(text));
     }
 }
 

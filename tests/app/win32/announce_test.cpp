@@ -103,7 +103,7 @@ std::wstring nameOf(IAccessible* object, const VARIANT& child) {
 }
 
 TEST_F(AnnounceTest, EachAnnouncementIsAnAlertNamedByItsText) {
-    announceToReaders(window, u"copied \u0411");
+    announceToReaders(window, L"copied \u0411");
     pumpUntil(1);
     ASSERT_EQ(alertsSeen.size(), 1u);
     EXPECT_EQ(alertsSeen[0].window, window);
@@ -120,7 +120,7 @@ TEST_F(AnnounceTest, EachAnnouncementIsAnAlertNamedByItsText) {
     EXPECT_EQ(children, 0);
 
     // The next one is heard too, and the object says the newest text.
-    announceToReaders(window, u"nothing copied, $98/152");
+    announceToReaders(window, L"nothing copied, $98/152");
     pumpUntil(2);
     ASSERT_EQ(alertsSeen.size(), 2u);
     EXPECT_EQ(nameOf(alert, child), L"nothing copied, $98/152");
@@ -134,8 +134,8 @@ TEST_F(AnnounceTest, EachAnnouncementIsAnAlertNamedByItsText) {
 }
 
 TEST_F(AnnounceTest, NothingIsSaidOfNothingOrForNoWindow) {
-    announceToReaders(window, u"");
-    announceToReaders(nullptr, u"copied A");
+    announceToReaders(window, L"");
+    announceToReaders(nullptr, L"copied A");
     pumpUntil(1);
     EXPECT_TRUE(alertsSeen.empty());
     // Nor does the window offer an alert object before anything was said.

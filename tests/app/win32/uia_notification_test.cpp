@@ -46,7 +46,7 @@ TEST(UiaNotificationTest, IsRaisedOnTheWindowsHostProviderWithTheText) {
                                           200, 100, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
 
-    announceToReaders(window, u"copied \u0411");
+    announceToReaders(window, L"copied \u0411");
 
     const HMODULE standIn = ::GetModuleHandleW(L"uiautomationcore.dll");
     ASSERT_NE(standIn, nullptr) << "the program did not load UIAutomationCore.dll";
