@@ -65,9 +65,9 @@ void BM_DamageHeldOverEveryCell(benchmark::State& state) {
         Damage damage(canvas.image());
         for (const CodePage page : {CodePage::Koi8r, CodePage::Cp866, CodePage::Cp1251}) {
             for (int cell = 0; cell < 256; ++cell) {
-                const PointerPos at = {kCellSize * (cell % 16) + kChartMargin / 2 + 5,
-                                       kCellSize * (cell / 16) + 5};
-                ChartRenderer::draw(canvas, page, at);
+                const PointerPos corner =
+                    ChartRenderer::outlineCorner(static_cast<std::uint8_t>(cell));
+                ChartRenderer::draw(canvas, page, {corner.x + 5, corner.y + 5});
                 benchmark::DoNotOptimize(damage.takeChangedRects(canvas.image()));
             }
         }
