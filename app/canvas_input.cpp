@@ -1,16 +1,16 @@
 #include "app/canvas_input.h"
 
+#include <utility>
+
 namespace glyphgrid {
 
 CanvasInput::CanvasInput(int width, int height) : width_(width), height_(height) {}
 
 ToolkitEvent CanvasInput::move(PointerPos at) {
-    const bool entering = !entered_;
-    entered_ = true;
-    if (entering) {
-        return PointerEntered{at};
+    if (std::exchange(entered_, true)) {
+        return PointerMoved{at};
     }
-    return PointerMoved{at};
+    return PointerEntered{at};
 }
 
 void CanvasInput::leave() {
