@@ -16,6 +16,13 @@ std::error_code partlyWritten(const std::error_code& cause) noexcept {
     return {cause.value(), partlyWrittenCategory()};
 }
 
+// Why the way that replaces gives way to a rewrite in place.
+enum class InPlaceReason {
+    folderRefuses,         // the folder takes no new file
+    attributesNotCarried,  // an owner, ACL or attribute could not be given to a new file
+    nameRefusesRename,     // the name cannot be renamed over (a bind mount, a reader holding it)
+};
+
 // The end of the way that replaces: the cause of its failure (empty when saved), or the reason
 // the save must go in place instead, with nothing changed yet.
 struct Replaced {
@@ -124,15 +131,11 @@ std::error_code saveText(SaveSteps& steps, std::string_view data) noexcept {
     if (std::error_code error = steps.examine(old)) {
         return error;
     }
-    std::optional<InPlaceReason> inPlace;
-    if (old.exists && old.otherLinks) {
-        inPlace = InPlaceReason::otherLinks;
-    } else {
+    if (!(old.exists && old.otherLinks)) {
         const Replaced replaced = replaceByNewFile(steps, old, data);
         if (!replaced.inPlace) {
             return replaced.error;
         }
-        inPlace = replaced.inPlace;
     }
     return rewriteInPlace(steps, data);
 }

@@ -56,16 +56,9 @@ class SaveSteps {
     ~SaveSteps() = default;
 };
 
-// Why a save rewrites the old file in place rather than replace it.
-enum class InPlaceReason {
-    otherLinks,            // the file has other hard links, which all must see the save
-    folderRefuses,         // the folder takes no new file
-    attributesNotCarried,  // an owner, ACL or attribute could not be given to a new file
-    nameRefusesRename,     // the name cannot be renamed over (a bind mount, a reader holding it)
-};
-
 // Makes data the file's whole content, the way LockedFile::replace describes: replaced by a new
-// file that takes the name, or rewritten in place for one of the reasons above.
+// file that takes the name, or rewritten in place where that would lose something or cannot be
+// done. Returns the cause of a failure, empty on success.
 std::error_code saveText(SaveSteps& steps, std::string_view data) noexcept;
 
 }  // namespace glyphgrid
