@@ -2,7 +2,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <climits>
 #include <iterator>
 #include <limits>
 #include <new>
