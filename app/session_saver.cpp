@@ -26,41 +26,39 @@ bool SessionSaver::saveNow() {
     if (finished_) {
         return true;
     }
-    if (leftUnread_) {
-        sayLeft();
-        return true;
-    }
-    if (!published_ || saved_ == published_) {
+    const std::optional<SavedSettings> settings = toSave();
+    if (!settings) {
         return true;
     }
     saved_.reset();
-    if (const std::optional<std::string> failure = save(*published_)) {
+    if (const std::optional<std::string> failure = save(*settings)) {
         writeErrorLine(*failure);
         return false;
     }
-    saved_ = published_;
+    saved_ = settings;
     return true;
 }
 
 std::optional<std::string> SessionSaver::saveAtEnd() {
     const std::lock_guard<std::mutex> held(lock_);
     finished_ = true;
+    const std::optional<SavedSettings> settings = toSave();
+    return settings ? save(*settings) : std::nullopt;
+}
+
+std::optional<SavedSettings> SessionSaver::toSave() {
     if (leftUnread_) {
-        sayLeft();
+        if (!saidLeft_) {
+            saidLeft_ = true;
+            writeErrorLine("glyphgrid: left " + fullPathText(path_) +
+                           " as it was, as it could not be read: " + leftUnread_->message());
+        }
         return std::nullopt;
     }
     if (!published_ || saved_ == published_) {
         return std::nullopt;
     }
-    return save(*published_);
-}
-
-void SessionSaver::sayLeft() {
-    if (!saidLeft_) {
-        saidLeft_ = true;
-        writeErrorLine("glyphgrid: left " + fullPathText(path_) +
-                       " as it was, as it could not be read: " + leftUnread_->message());
-    }
+    return published_;
 }
 
 std::optional<std::string> SessionSaver::save(const SavedSettings& settings) const {

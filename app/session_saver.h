@@ -58,8 +58,9 @@ class SessionSaver {
   private:
     // Writes the file; the failure's line, or nothing. Called with lock_ held.
     std::optional<std::string> save(const SavedSettings& settings) const;
-    // Says once that the file stays as it was. Called with lock_ held.
-    void sayLeft();
+    // What a save must write now: nothing when nothing was published or the file holds it
+    // already, nor while the file is left as it was, which it says once. Called with lock_ held.
+    std::optional<SavedSettings> toSave();
 
     const FilePath path_;
     std::mutex lock_;
