@@ -2,7 +2,8 @@
 # Checks the sources' style, then builds everything and runs every test: once in the test build
 # (which also builds and checks the Debian package), once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the display's loss under ThreadSanitizer, once cross-built for
-# Windows with its tests under Wine, then the fuzzer for a bounded time. Warnings are errors. The configurations are in CMakePresets.json.
+# Windows with its tests under Wine, then the fuzzer for a bounded time. Warnings are errors.
+# The configurations are in CMakePresets.json.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
