@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <initializer_list>
 #include <set>
 #include <string>
 #include <system_error>
@@ -51,6 +52,13 @@ bool saveEncodingOne(const fs::path& path) {
     prefs.selectGroup("general");
     prefs.writeInt("encoding", 1);
     return prefs.close();
+}
+
+// In a child of inChild: becomes uid, of group gid and the supplementary groups, for good.
+// False where the system refuses.
+bool becomeUser(uid_t uid, gid_t gid, std::initializer_list<gid_t> groups = {}) {
+    return ::setgroups(groups.size(), groups.begin()) == 0 && ::setresgid(gid, gid, gid) == 0 &&
+           ::setresuid(uid, uid, uid) == 0;
 }
 
 ino_t inodeOf(const fs::path& path) {
@@ -258,8 +266,7 @@ TEST(PreferenceFileSaveTest, DirectoryWithoutWriteAccessRewritesInPlace) {
     const ino_t before = inodeOf(path);
 
     int code = inChild([&] {
-        if (root && (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-                     ::setresuid(nobody, nobody, nobody) != 0)) {
+        if (root && !becomeUser(nobody, nobody)) {
             return 100;
         }
         PreferenceFile prefs;
@@ -370,9 +377,7 @@ TEST(PreferenceFileSaveTest, AnotherUsersFileKeepsItsOwner) {
         ASSERT_EQ(::chmod(path.c_str(), 0664), 0);
         const ino_t before = inodeOf(path);
         int code = inChild([&] {
-            const gid_t groups[] = {team};
-            if (::setgroups(1, groups) != 0 || ::setresgid(bob, bob, bob) != 0 ||
-                ::setresuid(bob, bob, bob) != 0) {
+            if (!becomeUser(bob, bob, {team})) {
                 return 100;
             }
             return saveEncodingOne(path) ? 0 : 1;
@@ -471,10 +476,7 @@ constexpr gid_t kTeam = 2100;
 // Runs check as kRunner, a member of kTeam, or as root when asRoot.
 int asRunner(bool asRoot, const std::function<int()>& check) {
     return inChild([&] {
-        const gid_t groups[] = {kTeam};
-        if (!asRoot &&
-            (::setgroups(1, groups) != 0 || ::setresgid(kRunner, kRunner, kRunner) != 0 ||
-             ::setresuid(kRunner, kRunner, kRunner) != 0)) {
+        if (!asRoot && !becomeUser(kRunner, kRunner, {kTeam})) {
             return 100;
         }
         return check();
@@ -641,9 +643,7 @@ TEST(PreferenceFileSaveTest, FileThatCannotBeReadIsToldApart) {
         const auto path = dir / c.name;
         const int code = inChild([&] {
             // Root reads through permission bits; nobody does not.
-            if (::geteuid() == 0 &&
-                (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-                 ::setresuid(65534, 65534, 65534) != 0)) {
+            if (::geteuid() == 0 && !becomeUser(65534, 65534)) {
                 return 100;
             }
             PreferenceFile prefs;
