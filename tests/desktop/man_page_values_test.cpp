@@ -57,7 +57,7 @@ TEST(ManPageValuesTest, EncodingValuesAndDefaultAreTheProgramsOwn) {
     EXPECT_NE(text.find("reads as 0, so it shows " + nameOf(CodePage::Koi8r)), std::string::npos)
         << "the page does not say what a value that is no number shows";
     EXPECT_NE(text.find(nameOf(kDefaultCodePage) + " (the default)"), std::string::npos)
-        << "the description does not name " << nameOf(kDefaultCodePage) << " as the default";
+        << "the page's DESCRIPTION does not name " << nameOf(kDefaultCodePage) << " as the default";
 }
 
 }  // namespace
