@@ -11,13 +11,15 @@
 namespace glyphgrid {
 namespace {
 
+struct Case {
+    const char* name;
+    std::string utf8;
+    std::u16string utf16;
+};
+
 // UTF-8 in, UTF-16 out, and back where the UTF-8 is well formed.
 TEST(Utf16Test, WellFormedTextRoundTrips) {
-    const struct {
-        const char* name;
-        std::string utf8;
-        std::u16string utf16;
-    } cases[] = {
+    const Case cases[] = {
         {"empty", "", u""},
         {"ASCII, a zero byte inside", std::string("glgr\0.ini", 9),
          std::u16string(u"glgr\0.ini", 9)},
@@ -36,11 +38,7 @@ TEST(Utf16Test, WellFormedTextRoundTrips) {
 
 // Each maximal part of a malformed sequence becomes one U+FFFD, and the text goes on after it.
 TEST(Utf16Test, MalformedUtf8BecomesReplacementCharacters) {
-    const struct {
-        const char* name;
-        std::string utf8;
-        std::u16string utf16;
-    } cases[] = {
+    const Case cases[] = {
         {"a lone continuation byte", "a\x80z", u"a\uFFFDz"},
         {"a byte that leads nothing", "\xFF\xC1", u"\uFFFD\uFFFD"},
         {"overlong", "\xC0\xAF\xE0\x80\xAF", u"\uFFFD\uFFFD\uFFFD\uFFFD\uFFFD"},
