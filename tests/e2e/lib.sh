@@ -547,7 +547,6 @@ check_copy_shown() {
     choose_page Down
 }
 
-
 # Keys go to the window with the X focus, which nothing gives it without a window manager.
 focus_window() { x xdotool windowfocus --sync "$WIN"; }
 
