@@ -242,6 +242,7 @@ class Win32Save final : public SaveSteps {
         return writeAll(fresh_, data, written);
     }
 
+    // Closed here too: opened without sharing, the new file could not be renamed while open.
     std::error_code flushNewFile() noexcept override {
         const bool flushed = ::FlushFileBuffers(fresh_) != 0;
         const DWORD cause = ::GetLastError();
