@@ -1,7 +1,7 @@
 // file_holder PATH SHARE [MS]: another program that has the file open, as indexers, virus
 // scanners and sync clients do: opens PATH for reading with the share mode SHARE (the
 // FILE_SHARE_* bits, in decimal), writes "1" to stdout once it holds it ("0" if it cannot), then
-// keeps it for MS milliseconds, or at most a minute, until it is ended.
+// keeps it for MS milliseconds (a minute without MS), or until it is ended.
 #include <windows.h>
 
 #include <cwchar>
