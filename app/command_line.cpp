@@ -1,5 +1,11 @@
 #include "app/command_line.h"
 
+#include <cstdio>
+
+#ifndef _WIN32
+#include "prefs/default_signal_ignored_posix.h"
+#endif
+
 namespace glyphgrid {
 namespace {
 
@@ -43,6 +49,15 @@ std::optional<std::string_view> commandLineAnswer(int argc, const char* const* a
             return kVersion;
     }
     return std::nullopt;
+}
+
+bool writeAnswer(std::string_view answer) {
+#ifndef _WIN32
+    DefaultSignalIgnored pipeSignal(SIGPIPE);
+    DefaultSignalIgnored fileSizeSignal(SIGXFSZ);
+#endif
+    return std::fwrite(answer.data(), 1, answer.size(), stdout) == answer.size() &&
+           std::fflush(stdout) == 0;
 }
 
 }  // namespace glyphgrid

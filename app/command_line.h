@@ -11,4 +11,9 @@ namespace glyphgrid {
 // ignored, as the window takes none.
 std::optional<std::string_view> commandLineAnswer(int argc, const char* const* argv);
 
+// Writes the answer to standard output and flushes it. False if it could not be written whole:
+// a reader that has gone, or a file at its size limit, fails the write instead of ending the
+// process with a signal.
+bool writeAnswer(std::string_view answer);
+
 }  // namespace glyphgrid

@@ -1,5 +1,3 @@
-#include <cstdio>
-
 #include "app/chart_app.h"
 #include "app/command_line.h"
 #include "platform_toolkit.h"  // the binding's, from its own folder
@@ -7,9 +5,7 @@
 int main(int argc, char** argv) {
     // Answered before the toolkit starts: no display is needed and no window opens.
     if (const auto answer = glyphgrid::commandLineAnswer(argc, argv)) {
-        const bool written =
-            std::fwrite(answer->data(), 1, answer->size(), stdout) == answer->size();
-        return written && std::fflush(stdout) == 0 ? 0 : 1;
+        return glyphgrid::writeAnswer(*answer) ? 0 : 1;
     }
     glyphgrid::PlatformToolkit toolkit;
     glyphgrid::ChartApp app(toolkit, toolkit.escapeKey());

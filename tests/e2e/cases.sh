@@ -579,6 +579,27 @@ case_no_display() {
     done
 }
 
-case_command_line() { check_command_line "man glyphgrid"; }
+case_command_line() {
+    check_command_line "man glyphgrid"
+    # A reader that has gone, or a file at its size limit, fails the answer's write: status 1,
+    # not the signal the write raises at its default action.
+    local row rc
+    for row in dead_pipe size_limit; do
+        rc=0
+        if [ "$row" = dead_pipe ]; then
+            /usr/bin/python3 -c 'import os, signal, sys
+signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+r, w = os.pipe()
+os.close(r)
+os.dup2(w, 1)
+os.execv(sys.argv[1], sys.argv[1:])' "$GLYPHGRID" --help 2>/dev/null || rc=$?
+        else
+            truncate -s 1K "$WORK/help.out"
+            (ulimit -f 1 && exec env --default-signal=XFSZ "$GLYPHGRID" --help) \
+                >>"$WORK/help.out" 2>/dev/null || rc=$?
+        fi
+        [ "$rc" = 1 ] || fail "--help to a $row: exit status $rc"
+    done
+}
 
 "case_$1"
