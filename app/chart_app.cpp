@@ -104,8 +104,8 @@ void ChartApp::loadSettings() {
     PreferenceFile settings;
     if (settings.open(settingsPath_)) {
         settings.selectGroup(kSettingsGroup);
-        page = settings.readInt("encoding", kDefaultPage);
-        hexnum = settings.readInt("hexnum", 1);
+        page = settings.readInt(kPageKey, kDefaultPage);
+        hexnum = settings.readInt(kHexnumKey, 1);
         settings.close();
     } else if (settings.unreadable()) {
         unreadSettings_ = settings.lastError();

@@ -66,8 +66,8 @@ std::optional<std::string> SessionSaver::save(const SavedSettings& settings) con
     bool saved = file.create(path_);
     if (saved) {
         file.selectGroup(kSettingsGroup);
-        file.writeInt("encoding", settings.page);
-        file.writeInt("hexnum", settings.hexnum);
+        file.writeInt(kPageKey, settings.page);
+        file.writeInt(kHexnumKey, settings.hexnum);
         saved = file.close();
     }
     if (saved) {

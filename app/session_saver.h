@@ -16,8 +16,10 @@
 
 namespace glyphgrid {
 
-// The settings file's group, which holds the keys "encoding" (the page) and "hexnum".
+// The settings file's group, and its keys: the page and the hexnum flag.
 inline constexpr const char* kSettingsGroup = "general";
+inline constexpr const char* kPageKey = "encoding";
+inline constexpr const char* kHexnumKey = "hexnum";
 
 // What a save writes.
 struct SavedSettings {
