@@ -71,6 +71,9 @@ class ChartCell final : public TableLeaf,
     void doAction(const QString& name) override;
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+    std::uint8_t code() const { return code_; }
+    bool belongsTo(const ChartTable& table) const { return &table_ == &table; }
+
   private:
     std::uint8_t code_;
 };
@@ -187,13 +190,11 @@ class ChartTable final : public QAccessibleWidget, public QAccessibleTableInterf
     }
     int childCount() const override { return kSide * kSide; }
     QAccessibleInterface* child(int index) const override { return cell(index); }
+    // Asked for each cell a reader reads (two of them per cell of a row): by the cell's own
+    // code, not by a search of the registry.
     int indexOfChild(const QAccessibleInterface* child) const override {
-        for (int code = 0; code < kSide * kSide; ++code) {
-            if (ids_[static_cast<std::size_t>(code)] != 0 && cell(code) == child) {
-                return code;
-            }
-        }
-        return -1;
+        const auto* cell = dynamic_cast<const ChartCell*>(child);
+        return cell != nullptr && cell->belongsTo(*this) ? cell->code() : -1;
     }
     QAccessibleInterface* childAt(int x, int y) const override {
         const QPoint at = canvas()->mapFromGlobal(QPoint(x, y));
