@@ -374,10 +374,8 @@ void AccessibleChart::setOutlinedCell(QWidget& canvas, CodePage page, std::uint8
         return;
     }
     focusOutlinedCell(canvas);
-    if (QAccessibleInterface* outlined = table->child(cell)) {
-        QAccessibleEvent selection(outlined, QAccessible::Selection);
-        QAccessible::updateAccessibility(&selection);
-    }
+    // No selection event for the new cell: its focus says as much, its state says it is
+    // selected, and Orca answers the event with a score of requests for nothing it speaks.
     // A reader keeps the states it was told. Qt 6.4's bridge passes on no selected state of a
     // state change, but a selection event's.
     if (QAccessibleInterface* left = change.left ? table->child(*change.left) : nullptr) {

@@ -23,7 +23,8 @@ class AccessibleChart {
     CodePage page() const { return news_.page(); }
     std::uint8_t outlinedCell() const { return news_.cell(); }
     // Records the page and the outlined cell and, while a screen reader listens, tells it what
-    // changed: a new page renews every cell, a new cell takes the focus and the selection.
+    // changed: a new page renews every cell, a new cell takes the focus (and the selection,
+    // which its state tells when asked), the cell left loses the selection.
     void setOutlinedCell(QWidget& canvas, CodePage page, std::uint8_t cell);
     // Tells a listening screen reader that the outlined cell has the focus, if the canvas has:
     // Qt gives it to the canvas as a whole, the table, which names no cell.
